@@ -1,0 +1,29 @@
+#include "effect/effect_main.h"
+
+#include "effect/commands.h"
+#include "effect/custom_ui_params.h"
+#include "effect/effect_identity.h"
+
+PF_Err PluginDataEntryFunction(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inPluginDataCallBackPtr,
+                               SPBasicSuite* /*inSPBasicSuitePtr*/, const char* /*inHostName*/,
+                               const char* /*inHostVersion*/) {
+    return PF_REGISTER_EFFECT_EXT2(
+        inPtr, inPluginDataCallBackPtr, EffectName, EffectMatchName, EffectCategory, EffectKind,
+        EffectEntryPointName, EffectApiVersionMajor, EffectApiVersionMinor, EffectReservedInfo);
+}
+
+// The one place where every failure of a command ends: nothing thrown crosses the
+// module's boundary.
+PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                  PF_LayerDef* output, void* extra) {
+    try {
+        BuildCustomUiParams();
+        return DispatchCommand(cmd, in_data, out_data, params, output, extra);
+    } catch (PF_Err err) {
+        return err;
+    } catch (PF_ErrEnum err) {
+        return err;
+    } catch (...) {
+        return PF_Err_OUT_OF_MEMORY;
+    }
+}
