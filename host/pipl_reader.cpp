@@ -1,0 +1,167 @@
+#include "host/pipl_reader.h"
+
+#include <elf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+
+namespace host {
+namespace {
+
+template <class T>
+T ReadAt(const std::vector<uint8_t>& data, uint64_t offset, const char* what) {
+    if (offset > data.size() || data.size() - offset < sizeof(T)) {
+        throw std::runtime_error(std::string("module file is damaged: ") + what +
+                                 " lies outside the file");
+    }
+    T value;
+    std::memcpy(&value, data.data() + offset, sizeof(T));
+    return value;
+}
+
+int32_t Int32(const std::vector<uint8_t>& d, size_t at) {
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(d[at]) | static_cast<uint32_t>(d[at + 1]) << 8 |
+        static_cast<uint32_t>(d[at + 2]) << 16 | static_cast<uint32_t>(d[at + 3]) << 24);
+}
+int16_t Int16(const std::vector<uint8_t>& d, size_t at) {
+    return static_cast<int16_t>(d[at] | d[at + 1] << 8);
+}
+
+std::string FourCC(int32_t code) {
+    std::string s(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        s[static_cast<size_t>(i)] =
+            static_cast<char>((static_cast<uint32_t>(code) >> (24 - 8 * i)) & 0xFF);
+    }
+    return s;
+}
+
+// A length byte and that many characters, within the property's data.
+std::string PascalString(const std::vector<uint8_t>& data, const std::string& key) {
+    if (data.empty() || static_cast<size_t>(data[0]) + 1 > data.size()) {
+        throw std::runtime_error("property '" + key + "': string longer than its data");
+    }
+    return std::string(data.begin() + 1, data.begin() + 1 + data[0]);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadModuleSection(const std::string& path, const std::string& section) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot open module file '" + path + "'");
+    }
+    const std::vector<uint8_t> data{std::istreambuf_iterator<char>(file), {}};
+    const auto header = ReadAt<Elf64_Ehdr>(data, 0, "the ELF header");
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64) {
+        throw std::runtime_error("'" + path + "' is not a 64-bit ELF module");
+    }
+    if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum) {
+        throw std::runtime_error("module file is damaged: bad section table in '" + path + "'");
+    }
+    auto section_header = [&](uint64_t i) {
+        return ReadAt<Elf64_Shdr>(data, header.e_shoff + i * sizeof(Elf64_Shdr),
+                                  "a section header");
+    };
+    const Elf64_Shdr names = section_header(header.e_shstrndx);
+    for (uint64_t i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr sh = section_header(i);
+        const uint64_t name_at = names.sh_offset + sh.sh_name;
+        if (name_at >= data.size()) {
+            continue;
+        }
+        const char* name = reinterpret_cast<const char*>(data.data() + name_at);
+        const size_t room = data.size() - name_at;
+        if (strnlen(name, room) == room || section != name) {
+            continue;
+        }
+        if (sh.sh_offset > data.size() || data.size() - sh.sh_offset < sh.sh_size) {
+            throw std::runtime_error("module file is damaged: section '" + section +
+                                     "' lies outside the file");
+        }
+        return std::vector<uint8_t>(
+            data.begin() + static_cast<std::ptrdiff_t>(sh.sh_offset),
+            data.begin() + static_cast<std::ptrdiff_t>(sh.sh_offset + sh.sh_size));
+    }
+    throw std::runtime_error("module '" + path + "' carries no property resource (section '" +
+                             section + "')");
+}
+
+PropertyList ParsePropertyList(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 10) {
+        throw std::runtime_error("property resource too short for its header");
+    }
+    if (Int16(bytes, 0) != 1 || Int32(bytes, 2) != 0) {
+        throw std::runtime_error("property resource: unknown header or list version");
+    }
+    const int32_t count = Int32(bytes, 6);
+    std::map<std::string, std::vector<uint8_t>> properties;
+    size_t at = 10;
+    for (int32_t i = 0; i < count; ++i) {
+        if (bytes.size() - at < 16) {
+            throw std::runtime_error("property resource: property " + std::to_string(i) +
+                                     " runs past the end");
+        }
+        const std::string vendor = FourCC(Int32(bytes, at));
+        const std::string key = FourCC(Int32(bytes, at + 4));
+        const int32_t length = Int32(bytes, at + 12);
+        at += 16;
+        if (vendor != "8BIM") {
+            throw std::runtime_error("property resource: property '" + key + "' has vendor '" +
+                                     vendor + "'");
+        }
+        if (length < 0 || static_cast<size_t>(length) > bytes.size() - at) {
+            throw std::runtime_error("property resource: property '" + key +
+                                     "' is longer than the resource");
+        }
+        properties[key].assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(at) + length);
+        at += (static_cast<size_t>(length) + 3) / 4 * 4;
+        at = std::min(at, bytes.size());
+    }
+
+    auto need = [&](const std::string& key, size_t length) -> const std::vector<uint8_t>& {
+        const auto found = properties.find(key);
+        if (found == properties.end()) {
+            throw std::runtime_error("property resource: no '" + key + "' property");
+        }
+        if (found->second.size() < length) {
+            throw std::runtime_error("property resource: property '" + key + "' is too short");
+        }
+        return found->second;
+    };
+    PropertyList list;
+    list.bytes = bytes;
+    list.kind = Int32(need("kind", 4), 0);
+    list.name = PascalString(need("name", 1), "name");
+    list.category = PascalString(need("catg", 1), "catg");
+    const auto& entry = need("8664", 1);
+    const auto nul = std::find(entry.begin(), entry.end(), 0);
+    if (nul == entry.end()) {
+        throw std::runtime_error("property resource: entry point name is not terminated");
+    }
+    list.entry_point.assign(entry.begin(), nul);
+    list.list_version_major = Int16(need("ePVR", 4), 0);
+    list.list_version_minor = Int16(need("ePVR", 4), 2);
+    list.api_version_major = Int16(need("eSVR", 4), 0);
+    list.api_version_minor = Int16(need("eSVR", 4), 2);
+    list.version = static_cast<uint32_t>(Int32(need("eVER", 4), 0));
+    list.info_flags = Int16(need("eINF", 2), 0);
+    list.out_flags = Int32(need("eGLO", 4), 0);
+    list.out_flags2 = Int32(need("eGL2", 4), 0);
+    list.match_name = PascalString(need("eMNA", 1), "eMNA");
+    list.reserved_info = Int32(need("aeFL", 4), 0);
+    if (FourCC(list.kind) != "eFKT") {
+        throw std::runtime_error("property resource: kind '" + FourCC(list.kind) +
+                                 "' is not an effect");
+    }
+    return list;
+}
+
+}  // namespace host

@@ -1,0 +1,16 @@
+// The kavel tool's subcommands; each file adds one to the application.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+namespace tool {
+
+// Options every subcommand shares.
+struct CommonOptions {
+    std::string module_path;  // empty: the default location
+};
+
+void AddInfoCommand(CLI::App& app, CommonOptions& common);
+
+}  // namespace tool
