@@ -1,5 +1,6 @@
 // The entry point answers every command value as its table says.
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "effect/ui_strings.h"
@@ -141,6 +142,46 @@ TEST_F(CommandTest, PreRenderMergesTheInputsRectanglesOrPassesTheCallbacksError)
     EXPECT_EQ(untouched.result_rect.left, 5);
     EXPECT_EQ(untouched.result_rect.right, 6);
     FakeLayer::error = PF_Err_NONE;
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever a command lets escape ends at the entry point: integers become the answer,
+// anything else 4.
+struct ThrowingLayer {
+    static inline int mode = 0;
+    static PF_Err Checkout(PF_ProgPtr, PF_ParamIndex, A_long, const PF_RenderRequest*, A_long,
+                           A_long, A_u_long, PF_CheckoutResult*) {
+        switch (mode) {
+            case 0:
+                throw std::runtime_error("Failed to get Id for section MainParams");
+            case 1:
+                throw PF_Err{7};
+            case 2:
+                throw PF_Err_INTERNAL_STRUCT_DAMAGED;
+            default:
+                throw 3.5;
+        }
+    }
+};
+
+TEST_F(CommandTest, TheEntryPointTurnsEveryExceptionIntoAnAnswer) {
+    PF_PreRenderInput input{};
+    PF_PreRenderOutput output{};
+    PF_PreRenderCallbacks callbacks{ThrowingLayer::Checkout, nullptr};
+    PF_PreRenderExtra extra{&input, &output, &callbacks};
+    const std::pair<int, PF_Err> cases[] = {{0, PF_Err_OUT_OF_MEMORY},
+                                            {1, 7},
+                                            {2, PF_Err_INTERNAL_STRUCT_DAMAGED},
+                                            {3, PF_Err_OUT_OF_MEMORY}};
+    for (const auto& [mode, answer] : cases) {
+        ThrowingLayer::mode = mode;
+        EXPECT_EQ(host_.Command(PF_Cmd_SMART_PRE_RENDER, nullptr, nullptr, &extra), answer)
+            << "mode " << mode;
+    }
+    ExpectNothingOutstanding();
 }
 
 }  // namespace
