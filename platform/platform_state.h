@@ -12,6 +12,8 @@ KAVEL_PLATFORM_API std::size_t RegisteredClassCount();
 KAVEL_PLATFORM_API std::size_t LiveContextCount();
 KAVEL_PLATFORM_API bool IsClassRegistered(LPCSTR className);
 
+KAVEL_PLATFORM_API bool IsContext(HGLRC context);
+
 // True when both contexts exist and objects made in one are visible in the other.
 KAVEL_PLATFORM_API bool ShareObjects(HGLRC first, HGLRC second);
 

@@ -27,6 +27,12 @@ bool IsClassRegistered(LPCSTR className) {
     return registry.FindClass(className) != nullptr;
 }
 
+bool IsContext(HGLRC context) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    return registry.FindContext(context) != nullptr;
+}
+
 bool ShareObjects(HGLRC first, HGLRC second) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
