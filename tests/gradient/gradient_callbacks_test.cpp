@@ -2,6 +2,8 @@
 // which calls are taken, make, copy, dispose, interpolate and compare.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 
@@ -141,6 +143,9 @@ struct InterpolationCase {
     double t;
     std::vector<FlatStop> expected;
 };
+void PrintTo(const InterpolationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Interpolation : public GradientHostTest,
                       public ::testing::WithParamInterface<InterpolationCase> {};
@@ -219,6 +224,9 @@ struct CompareCase {
     std::vector<FlatStop> a, b;
     PF_ArbCompareResult expected;
 };
+void PrintTo(const CompareCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Compare : public GradientHostTest, public ::testing::WithParamInterface<CompareCase> {};
 

@@ -1,6 +1,8 @@
 // The flattened form that projects store, as the host saves and restores values.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -56,6 +58,9 @@ struct UnflattenCase {
     PF_Err err;
     std::vector<FlatStop> stops;
 };
+void PrintTo(const UnflattenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Unflatten : public GradientHostTest, public ::testing::WithParamInterface<UnflattenCase> {};
 
@@ -63,7 +68,7 @@ TEST_P(Unflatten, LeavesTheExpectedValue) {
     const UnflattenCase& c = GetParam();
     // Exactly sized, so that any read beyond the data shows under AddressSanitizer.
     auto data = std::make_unique<uint8_t[]>(c.data.size());
-    std::memcpy(data.get(), c.data.data(), c.data.size());
+    std::copy(c.data.begin(), c.data.end(), data.get());
     PF_ArbitraryH value = nullptr;
     EXPECT_EQ(values_.Unflatten(data.get(), static_cast<A_u_long>(c.data.size()), &value), c.err);
     ASSERT_NE(value, nullptr) << "the new value stays in the out-handle";

@@ -1,6 +1,9 @@
 // The text form: how values print and how texts scan back, as the host shows and reads them.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +66,7 @@ class TextForm : public GradientHostTest {
     // Scans `text` from a buffer of exactly `size` bytes (no terminator unless counted).
     PF_Err Scan(const std::string& text, PF_ArbitraryH* value) {
         auto buffer = std::make_unique<char[]>(text.size());
-        std::memcpy(buffer.get(), text.data(), text.size());
+        std::copy(text.begin(), text.end(), buffer.get());
         return values_.Scan(buffer.get(), static_cast<A_u_long>(text.size()), value);
     }
 };
@@ -116,6 +119,9 @@ struct ScanCase {
     PF_Err err;
     std::vector<FlatStop> stops;
 };
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Scan : public TextForm, public ::testing::WithParamInterface<ScanCase> {};
 
@@ -190,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                  PF_Err_UNRECOGNIZED_PARAM_TYPE,
                  {{0.5f, 2, 0.25f, 0.5f, 0.75f, 1}}},
         ScanCase{"StopsAtTheFirstNul",
-                 std::string("Gradient t 0.5 edge r 0.25 g 0.5 b 0.75 a 1\0 junk", 51),
+                 "Gradient t 0.5 edge r 0.25 g 0.5 b 0.75 a 1" + std::string(1, '\0') + " junk",
                  PF_Err_NONE,
                  {Mid}}),
     [](const auto& info) { return std::string(info.param.name); });
