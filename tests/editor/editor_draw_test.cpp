@@ -464,6 +464,18 @@ TEST_F(EditorDrawTest, EveryFailureIsAnsweredAndGivesEverythingBack) {
     }
 }
 
+TEST_F(EditorDrawTest, BarTooLargeForAHostHandleIsRefusedBeforeAllocating) {
+    // 69988 x 69984 x 4 bytes do not fit a 32-bit size.
+    Use(BlackToWhite, PF_Rect{0, 0, 70000, 70000});
+    host::Canvas canvas(150, 50);
+    const size_t made = host::HandleLedger::Instance().Counts().made;
+    EXPECT_EQ(Draw(canvas), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(host::HandleLedger::Instance().Counts().made, made);
+    EXPECT_FALSE(Handled());
+    EXPECT_TRUE(Named("NewImageFromBuffer").empty());
+    EXPECT_TRUE(Named("NewPen").empty());
+}
+
 TEST_F(EditorDrawTest, MarkersStopAtTheFirstFailingOne) {
     Use({Stop(0.25f, 2, 1, 0, 0), Stop(0.5f, 2, 0, 1, 0), Stop(0.75f, 2, 0, 0, 1)});
     host::Drawbot::Instance().FailNthCall("StrokePath", 2, 9);
