@@ -11,3 +11,13 @@ function(kavel_add_test)
                    LABELS "${T_LABELS}")
     add_dependencies(${T_NAME} Kavel)
 endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt.
+function(kavel_add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
