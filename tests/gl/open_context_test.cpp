@@ -4,8 +4,8 @@
 
 #include <barrier>
 #include <memory>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -303,6 +303,23 @@ TEST(RenderDataDestruction, OnAnotherThreadLeavesTheWindowToItsThread) {
     EXPECT_FALSE(IsWindow(window));
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool IsMajorDotMinor(const std::string& text) {
+    const auto dot = text.find('.');
+    const auto digits = [](const std::string& part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return dot != std::string::npos && digits(text.substr(0, dot)) && digits(text.substr(dot + 1));
+}
+
 TEST(PrintGLInfo, WritesTheDiagnosticLinesOncePerOpenedContext) {
     auto common = std::make_shared<AESDK_OpenGL_EffectCommonData>();
     auto render = std::make_shared<AESDK_OpenGL_EffectRenderData>();
@@ -313,14 +330,19 @@ TEST(PrintGLInfo, WritesTheDiagnosticLinesOncePerOpenedContext) {
         OpenContext(*render, common.get());
         render->MakeRenderContextCurrent();
     }
-    const std::string output = ::testing::internal::GetCapturedStdout();
-    const std::string block =
-        "\nOpenGL Version:  \\d+\\.\\d+\n"
-        "OpenGL Vendor:   [^\n]+\n"
-        "OpenGL Renderer: [^\n]+\n"
-        "OpenGL Revision: " +
-        std::to_string(glbinding::Meta::glRevision()) + " \\(gl\\.xml\\)\n\n";
-    EXPECT_TRUE(std::regex_match(output, std::regex(block + block))) << output;
+    const std::vector<std::string> lines = LinesOf(::testing::internal::GetCapturedStdout());
+    const std::string revision =
+        "OpenGL Revision: " + std::to_string(glbinding::Meta::glRevision()) + " (gl.xml)";
+    ASSERT_EQ(lines.size(), 12u);
+    for (std::size_t block = 0; block < 12; block += 6) {
+        EXPECT_EQ(lines[block], "");
+        EXPECT_EQ(lines[block + 1].substr(0, 17), "OpenGL Version:  ");
+        EXPECT_TRUE(IsMajorDotMinor(lines[block + 1].substr(17))) << lines[block + 1];
+        EXPECT_EQ(lines[block + 2], "OpenGL Vendor:   Mesa/X.org");
+        EXPECT_EQ(lines[block + 3].substr(0, 26), "OpenGL Renderer: llvmpipe ");
+        EXPECT_EQ(lines[block + 4], revision);
+        EXPECT_EQ(lines[block + 5], "");
+    }
 }
 
 }  // namespace

@@ -22,7 +22,11 @@ using kavel_gl_test::RenderFrame;
 namespace {
 
 constexpr int kThreads = 8;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kRounds = 10;  // a sanitizer sees a fault when it happens, not by chance
+#else
 constexpr int kRounds = 50;
+#endif
 
 // The binding keeps one slot per context handle it has been given; a new handle resizes the
 // slots of every function without a lock, under threads that may be calling GL through them.
