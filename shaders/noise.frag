@@ -314,17 +314,23 @@ float noiseByType(vec2 p, int noiseType, float evolution, vec2 scale, vec2 offse
 
 // With the loop on, the value at phase t of a 360-degree period blends the kind at t and at
 // t - 1 periods, so the ends of a period meet without a jump.
+// The kinds are evaluated in a loop rather than at two call sites: every call site inlines all
+// four kinds, and a few copies already take the shader compiler minutes (llvmpipe).
 float noiseWithLoop(vec2 p, int noiseType, float evolution, int loopEvolution, vec2 scale,
                     vec2 offset, float speed, int complexity) {
-    if (loopEvolution == 1) {
+    bool looping = loopEvolution == 1;
+    float phase = 0.0;
+    if (looping) {
         float e = evolution / 360.0;
-        float phase = e - floor(e);
-        float a = noiseByType(p, noiseType, phase * 360.0, scale, offset, speed, complexity);
-        float b =
-            noiseByType(p, noiseType, (phase - 1.0) * 360.0, scale, offset, speed, complexity);
-        return mix(a, b, phase);
+        phase = e - floor(e);
     }
-    return noiseByType(p, noiseType, evolution, scale, offset, speed, complexity);
+    float values[2] = float[2](0.0, 0.0);
+    int count = looping ? 2 : 1;
+    for (int n = 0; n < count; n++) {
+        float e = looping ? (phase - float(n)) * 360.0 : evolution;
+        values[n] = noiseByType(p, noiseType, e, scale, offset, speed, complexity);
+    }
+    return looping ? mix(values[0], values[1], phase) : values[0];
 }
 
 // ---------------------------------------------------------------------------------------
