@@ -1,0 +1,110 @@
+#include "host/param_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace host {
+namespace {
+
+std::invalid_argument Bad(const std::string& param_name, const std::string& text,
+                          const std::string& wanted) {
+    return std::invalid_argument("\"" + param_name + "\" takes " + wanted + ", not \"" + text +
+                                 "\"");
+}
+
+// The whole text as a double, or none.
+std::optional<double> WholeDouble(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string FormatNumber(double value) {
+    char text[64];
+    if (!std::isfinite(value)) {
+        std::snprintf(text, sizeof text, "%g", value);
+        return text;
+    }
+    // The shortest text that reads back as the same number; a float widened to double
+    // reads back as that float (1.4, not 1.39999997615814).
+    const bool is_float = static_cast<double>(static_cast<float>(value)) == value;
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (is_float ? std::strtof(text, nullptr) == static_cast<float>(value)
+                     : std::strtod(text, nullptr) == value) {
+            break;
+        }
+    }
+    return text;
+}
+
+double ParseNumber(const std::string& text, const std::string& param_name) {
+    const auto value = WholeDouble(text);
+    if (!value.has_value() || !std::isfinite(*value)) {
+        throw Bad(param_name, text, "a number");
+    }
+    return *value;
+}
+
+bool ParseSwitch(const std::string& text, const std::string& param_name) {
+    if (text == "on" || text == "true" || text == "1") {
+        return true;
+    }
+    if (text == "off" || text == "false" || text == "0") {
+        return false;
+    }
+    throw Bad(param_name, text, "on or off");
+}
+
+std::optional<A_long> ParseWholeNumber(const std::string& text) {
+    const auto value = WholeDouble(text);
+    if (!value.has_value() || *value != std::floor(*value) || std::fabs(*value) > 1e9) {
+        return std::nullopt;
+    }
+    return static_cast<A_long>(*value);
+}
+
+std::string LayerText(const PF_EffectWorld* world) {
+    if (world == nullptr) {
+        return "none";
+    }
+    return std::to_string(world->width) + "x" + std::to_string(world->height);
+}
+
+std::string ParamTypeName(PF_ParamType type) {
+    switch (type) {
+        case PF_Param_LAYER:
+            return "layer";
+        case PF_Param_SLIDER:
+            return "slider";
+        case PF_Param_ANGLE:
+            return "angle";
+        case PF_Param_CHECKBOX:
+            return "checkbox";
+        case PF_Param_POPUP:
+            return "popup";
+        case PF_Param_FLOAT_SLIDER:
+            return "float slider";
+        case PF_Param_ARBITRARY_DATA:
+            return "arbitrary data";
+        case PF_Param_GROUP_START:
+            return "group start";
+        case PF_Param_GROUP_END:
+            return "group end";
+        default:
+            return "type " + std::to_string(type);
+    }
+}
+
+}  // namespace host

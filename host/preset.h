@@ -1,0 +1,20 @@
+// Preset files: an instance's values saved as JSON keyed by disk id, as a project stores
+// them (gradients in their flattened form, base64), and loaded back.
+#pragma once
+
+#include <string>
+
+#include "host/instance.h"
+
+namespace host {
+
+std::string PresetText(const Instance& instance);
+// All or nothing: an unknown disk id, a wrong type, a bad value or damaged gradient bytes
+// throw std::invalid_argument with the reason, and the instance keeps its values.
+void ApplyPresetText(Instance& instance, const std::string& text);
+
+// The same through a file; a file that cannot be read or written throws std::runtime_error.
+void SavePreset(const Instance& instance, const std::string& path);
+void LoadPreset(Instance& instance, const std::string& path);
+
+}  // namespace host
