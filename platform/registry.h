@@ -48,7 +48,7 @@ struct Registry {
     std::unordered_map<std::uintptr_t, std::uintptr_t> dcWindows;  // HDC -> HWND
     std::unordered_map<std::uintptr_t, Context> contexts;
     std::uintptr_t lastHandle = 0x10000;
-    ATOM lastAtom = 0;
+    unsigned atomsGiven = 0;
 
     std::uintptr_t NewHandle() { return lastHandle += 0x10; }
 

@@ -37,11 +37,9 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     if (registry.FindClass(windowClass->lpszClassName) != nullptr) {
         return Fail<ATOM>(ERROR_CLASS_ALREADY_EXISTS, 0);
     }
-    // Class atoms lie in 0xC000..0xFFFF.
-    registry.lastAtom = static_cast<ATOM>(0xC000 + (registry.lastAtom + 1 - 0xC000) % 0x4000);
     WindowClass& added = registry.classes[ClassKey(windowClass->lpszClassName)];
     added.name = windowClass->lpszClassName;
-    added.atom = registry.lastAtom;
+    added.atom = static_cast<ATOM>(0xC000 + registry.atomsGiven++ % 0x4000);  // class atoms' range
     added.windowProc = windowClass->lpfnWndProc;
     return added.atom;
 }

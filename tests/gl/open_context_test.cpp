@@ -4,6 +4,7 @@
 
 #include <barrier>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -128,6 +129,10 @@ struct FailingStep {
     Fault fault;
     bool renderData;  // the step is reached when opening a render data, else a common data
 };
+
+void PrintTo(const FailingStep& step, std::ostream* out) {
+    *out << step.label;
+}
 
 class FailedOpenTest : public OpenContextTest, public ::testing::WithParamInterface<FailingStep> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -239,6 +240,10 @@ struct StepFault {
     const char* label;
     Fault fault;
 };
+
+void PrintTo(const StepFault& step, std::ostream* out) {
+    *out << step.label;
+}
 
 class WglFaultTest : public WglTest, public ::testing::WithParamInterface<StepFault> {};
 
