@@ -1,5 +1,6 @@
 #include "host/param_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +40,12 @@ std::string FormatNumber(double value) {
     // The shortest text that reads back as the same number; a float widened to double
     // reads back as that float (1.4, not 1.39999997615814).
     const bool is_float = static_cast<double>(static_cast<float>(value)) == value;
+    // Whole digits are written out (100, not 1e+02) up to 17 of them.
+    const double magnitude = std::fabs(value);
+    const int whole_digits = magnitude >= 1 ? static_cast<int>(std::log10(magnitude)) + 1 : 1;
     for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        std::snprintf(text, sizeof text, "%.*g", std::min(std::max(digits, whole_digits), 17),
+                      value);
         if (is_float ? std::strtof(text, nullptr) == static_cast<float>(value)
                      : std::strtod(text, nullptr) == value) {
             break;

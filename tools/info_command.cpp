@@ -2,6 +2,9 @@
 #include <iostream>
 
 #include "host/host.h"
+#include "host/instance.h"
+#include "tools/instance_options.h"
+#include "tools/param_listing.h"
 #include "tools/tool_commands.h"
 
 namespace tool {
@@ -14,7 +17,24 @@ std::string VersionText(uint32_t word) {
     return text;
 }
 
-void PrintInfo(const CommonOptions& common) {
+struct InfoOptions {
+    bool params = false;
+    InstanceOptions instance;
+};
+
+// The parameters after set-up, with the values the options give them.
+void PrintParams(host::Host& host, const InfoOptions& options) {
+    host::Instance instance(host);
+    if (const PF_Err err = instance.Setup(); err != PF_Err_NONE) {
+        throw std::runtime_error("parameter set-up answered error " + std::to_string(err));
+    }
+    ApplyInstanceOptions(options.instance, instance);
+    if (options.params) {
+        PrintParamTree(instance, std::cout);
+    }
+}
+
+void PrintInfo(const CommonOptions& common, const InfoOptions& options) {
     host::Host host(common.module_path.empty() ? host::DefaultModulePath() : common.module_path);
     const host::PropertyList& r = host.Effect().Resource();
     const host::Registration& reg = host.Effect().Registered();
@@ -38,13 +58,24 @@ void PrintInfo(const CommonOptions& common) {
         c = c == '\r' ? '\n' : c;
     }
     std::printf("about:\n%s\n", about.c_str());
+    std::fflush(stdout);
+
+    const InstanceOptions& values = options.instance;
+    if (options.params || !values.preset.empty() || !values.sets.empty() ||
+        !values.save_preset.empty()) {
+        PrintParams(host, options);
+    }
 }
 
 }  // namespace
 
 void AddInfoCommand(CLI::App& app, CommonOptions& common) {
     CLI::App* info = app.add_subcommand("info", "print the effect's registration and About text");
-    info->callback([&common] { PrintInfo(common); });
+    static InfoOptions options;
+    info->add_flag("--params", options.params,
+                   "also print the parameters as the host sees them after set-up");
+    AddInstanceOptions(info, options.instance);
+    info->callback([&common] { PrintInfo(common, options); });
 }
 
 }  // namespace tool
