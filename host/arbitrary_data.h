@@ -16,6 +16,8 @@ namespace host {
 class ArbitraryData {
   public:
     ArbitraryData(Host& host, void* refcon) : host_(host), refcon_(refcon) {}
+    // For a parameter as the effect described it at parameter set-up.
+    ArbitraryData(Host& host, const PF_ArbitraryDef& param) : ArbitraryData(host, param.refconPV) {}
     ArbitraryData(const ArbitraryData&) = delete;
     ArbitraryData& operator=(const ArbitraryData&) = delete;
 
