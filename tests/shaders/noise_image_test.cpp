@@ -1,0 +1,465 @@
+// Properties of the images that the whole noise program (quad vertex stage + noise fragment
+// stage, as the noise pass links them) draws into a float target.
+#include <gtest/gtest.h>
+
+#include <glbinding/gl/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/shaders/noise_programs.h"
+#include "tests/shaders/reference_noise.h"
+#include "tests/support/test_gl_context.h"
+
+namespace kavel_test {
+namespace {
+
+using namespace gl;
+
+// A gradient texture as the noise pass makes it: 2048 texels, texel i at position i/2047.
+// This one holds the position itself in r, g and b.
+std::unique_ptr<FloatTexture> IdentityGradient() {
+    std::vector<Rgba> texels(2048);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        const float position = static_cast<float>(i) / 2047.0f;
+        texels[i] = {position, position, position, 1.0f};
+    }
+    return std::make_unique<FloatTexture>(2048, 1, texels);
+}
+
+// What IdentityGradient reads at a position (linear filtering between texel centres, clamped to
+// the edge texels), and the position that reads a value inside 0 to 1.
+double IdentityValueAt(double position) {
+    return std::clamp((position * 2048.0 - 0.5) / 2047.0, 0.0, 1.0);
+}
+double PositionOfIdentityValue(double v) {
+    return (v * 2047.0 + 0.5) / 2048.0;
+}
+
+std::unique_ptr<FloatTexture> Constant(Rgba rgba) {
+    return std::make_unique<FloatTexture>(1, 1, std::vector<Rgba>{rgba});
+}
+
+// A layer texture holds the host's channel order (alpha, red, green, blue).
+Rgba HostOrder(Rgba rgba) {
+    return {rgba[3], rgba[0], rgba[1], rgba[2]};
+}
+
+// A layer whose grey level rises from 0 at texel 0 to 1 at texel 255, opaque; drawn into a
+// target 256 pixels wide, pixel x gets the grey x/255.
+std::unique_ptr<FloatTexture> GreyRampLayer() {
+    std::vector<Rgba> texels(256);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        const float grey = static_cast<float>(i) / 255.0f;
+        texels[i] = HostOrder({grey, grey, grey, 1.0f});
+    }
+    return std::make_unique<FloatTexture>(256, 1, texels);
+}
+
+double MaxDifference(const FloatImage& a, const FloatImage& b) {
+    double max = 0.0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        for (size_t c = 0; c < 4; ++c) {
+            max = std::max(max, static_cast<double>(std::abs(a.pixels[i][c] - b.pixels[i][c])));
+        }
+    }
+    return max;
+}
+
+constexpr int kTextureUnitLayer1 = 0;
+constexpr int kTextureUnitLayer2 = 1;
+constexpr int kTextureUnitLayer3 = 2;
+constexpr int kTextureUnitLinesGradient = 3;
+constexpr int kTextureUnitNoiseGradient = 4;
+
+class NoiseImages : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        context_ = std::make_unique<ScopedGlContext>();
+        runner_ = MakeNoiseRunner();
+    }
+    static void TearDownTestSuite() {
+        runner_.reset();
+        context_.reset();
+    }
+
+    void SetUp() override {
+        SetDefaultNoiseUniforms(*runner_);
+        for (int unit = 0; unit <= kTextureUnitNoiseGradient; ++unit) {
+            runner_->BindTexture(unit, nullptr);
+        }
+    }
+    void TearDown() override {
+        for (int unit = 0; unit <= kTextureUnitNoiseGradient; ++unit) {
+            runner_->BindTexture(unit, nullptr);
+        }
+    }
+
+    static ShaderRunner& runner() { return *runner_; }
+
+    // Colours the noise by its height: r = g = b = the gradient position's identity value.
+    void ShowHeightAsGrey() {
+        identity_ = IdentityGradient();
+        runner().BindTexture(kTextureUnitNoiseGradient, identity_.get());
+    }
+
+    // A height that rises with x (pixel x of a 256-wide target: x/255), from layer 2 alone.
+    void UseRampHeight() {
+        ramp_ = GreyRampLayer();
+        runner().Set("noiseContrast", 0.0f);
+        runner().Set("useLayer2", 1);
+        runner().BindTexture(kTextureUnitLayer2, ramp_.get());
+    }
+
+    static std::unique_ptr<ScopedGlContext> context_;
+    static std::unique_ptr<ShaderRunner> runner_;
+    std::unique_ptr<FloatTexture> identity_;
+    std::unique_ptr<FloatTexture> ramp_;
+};
+
+std::unique_ptr<ScopedGlContext> NoiseImages::context_;
+std::unique_ptr<ShaderRunner> NoiseImages::runner_;
+
+TEST_F(NoiseImages, ProgramHasEveryUniformOfTheNoisePassWithItsType) {
+    // Every uniform the noise pass sets, and nothing else: a misspelt or mistyped declaration
+    // would leave a parameter without effect.
+    const std::map<std::string, GLenum> expected = {
+        {"ModelviewProjection", GL_FLOAT_MAT4},
+        {"multiplier16bit", GL_FLOAT},
+        {"noiseGradientOffset", GL_FLOAT},
+        {"noiseGradientScale", GL_FLOAT},
+        {"noiseGradientScaleBase", GL_FLOAT},
+        {"noiseBottomCroppingEnabled", GL_INT},
+        {"noiseBottomCroppingThreshold", GL_FLOAT},
+        {"noiseBottomCroppingFeather", GL_FLOAT},
+        {"noiseTopCroppingEnabled", GL_INT},
+        {"noiseTopCroppingThreshold", GL_FLOAT},
+        {"noiseTopCroppingFeather", GL_FLOAT},
+        {"alphaThreshold", GL_FLOAT},
+        {"layer1Mult", GL_FLOAT},
+        {"layer2Mult", GL_FLOAT},
+        {"layer1LightnessInvert", GL_INT},
+        {"layer2LightnessInvert", GL_INT},
+        {"layer1AlphaInvert", GL_INT},
+        {"layer2AlphaInvert", GL_INT},
+        {"offsetX", GL_FLOAT},
+        {"offsetY", GL_FLOAT},
+        {"noiseType", GL_INT},
+        {"noiseContrast", GL_FLOAT},
+        {"noiseBrightness", GL_FLOAT},
+        {"evolution", GL_FLOAT},
+        {"loopEvolution", GL_INT},
+        {"complexity", GL_INT},
+        {"fluidSpeed", GL_FLOAT},
+        {"scale", GL_FLOAT_VEC2},
+        {"noiseVisible", GL_INT},
+        {"colorizeMode", GL_INT},
+        {"linesBlendMode", GL_INT},
+        {"linesCount", GL_INT},
+        {"linesWidth", GL_FLOAT},
+        {"linesVisible", GL_FLOAT},
+        {"noiseGradientLoop", GL_INT},
+        {"gradientRandomizeAmplitude", GL_FLOAT},
+        {"gradientRandomizeFrequency", GL_FLOAT},
+        {"reflectionScale", GL_FLOAT},
+        {"linesOffset", GL_FLOAT},
+        {"linesLoop", GL_INT},
+        {"linesBottomCroppingEnabled", GL_INT},
+        {"linesBottomCroppingThreshold", GL_FLOAT},
+        {"linesBottomCroppingFeather", GL_FLOAT},
+        {"linesTopCroppingEnabled", GL_INT},
+        {"linesTopCroppingThreshold", GL_FLOAT},
+        {"linesTopCroppingFeather", GL_FLOAT},
+        {"linesGradientOffset", GL_FLOAT},
+        {"linesGradientScale", GL_FLOAT},
+        {"linesGradientScaleBase", GL_FLOAT},
+        {"linesGradientLoop", GL_INT},
+        {"linesAlpha", GL_FLOAT},
+        {"linesAlphaNoiseType", GL_INT},
+        {"linesAlphaThreshold", GL_FLOAT},
+        {"linesAlphaNoiseOffset", GL_FLOAT_VEC2},
+        {"linesAlphaNoiseEvolution", GL_FLOAT},
+        {"linesAlphaNoiseLoopEvolution", GL_INT},
+        {"linesAlphaNoiseComplexity", GL_INT},
+        {"linesAlphaNoiseSpeed", GL_FLOAT},
+        {"linesAlphaNoiseScale", GL_FLOAT_VEC2},
+        {"linesRandomize", GL_FLOAT},
+        {"widthRandomize", GL_FLOAT},
+        {"gradientRandomize", GL_FLOAT},
+        {"alphaRandomize", GL_FLOAT},
+        {"randomSeed", GL_FLOAT},
+        {"inputTexture1", GL_SAMPLER_2D},
+        {"inputTexture2", GL_SAMPLER_2D},
+        {"inputTexture3", GL_SAMPLER_2D},
+        {"useLayer1", GL_INT},
+        {"useLayer2", GL_INT},
+        {"useLayer3", GL_INT},
+        {"linesGradientTexture", GL_SAMPLER_2D},
+        {"noiseGradientTexture", GL_SAMPLER_2D},
+    };
+    const GLuint program = runner().program();
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    std::map<std::string, GLenum> active;
+    for (GLint i = 0; i < count; ++i) {
+        char name[128] = {};
+        GLint size = 0;
+        GLenum type = GL_NONE;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type,
+                           name);
+        active[name] = type;
+    }
+    EXPECT_EQ(active, expected);
+}
+
+TEST_F(NoiseImages, NothingVisibleIsTransparentBlack) {
+    const auto layer = Constant(HostOrder({0.3f, 0.6f, 0.9f, 1.0f}));
+    runner().BindTexture(kTextureUnitLayer1, layer.get());
+    runner().BindTexture(kTextureUnitLayer2, layer.get());
+    runner().BindTexture(kTextureUnitLayer3, layer.get());
+    runner().Set("useLayer1", 1);
+    runner().Set("useLayer2", 1);
+    runner().Set("useLayer3", 1);
+    runner().Set("noiseType", 3);
+    runner().Set("noiseVisible", 0);
+    runner().Set("linesVisible", 0.0f);
+    const FloatImage image = runner().Render(16, 16);
+    for (const Rgba& pixel : image.pixels) {
+        ASSERT_EQ(pixel, (Rgba{0, 0, 0, 0}));
+    }
+}
+
+TEST_F(NoiseImages, ReflectionShowsTheSlopeOrReadsTheLayerThere) {
+    // On a flat height the slope is zero: without a colour-source layer the colour is
+    // (0.5, 0.5, 0); with one, the layer is read at its centre, the mean of a 2 x 2 layer.
+    runner().Set("colorizeMode", 3);
+    runner().Set("noiseContrast", 0.0f);
+    runner().Set("noiseBrightness", 30.0f);
+    for (const Rgba& pixel : runner().Render(8, 8).pixels) {
+        ASSERT_NEAR(pixel[0], 0.5f, 1e-6);
+        ASSERT_NEAR(pixel[1], 0.5f, 1e-6);
+        ASSERT_NEAR(pixel[2], 0.0f, 1e-6);
+        ASSERT_EQ(pixel[3], 1.0f);
+    }
+
+    const FloatTexture layer(2, 2,
+                             {HostOrder({1, 0, 0, 1}), HostOrder({0, 1, 0, 1}),
+                              HostOrder({0, 0, 1, 1}), HostOrder({1, 1, 1, 0.2f})});
+    runner().BindTexture(kTextureUnitLayer3, &layer);
+    runner().Set("useLayer3", 1);
+    for (const Rgba& pixel : runner().Render(8, 8).pixels) {
+        ASSERT_NEAR(pixel[0], 0.5f, 1e-5);
+        ASSERT_NEAR(pixel[1], 0.5f, 1e-5);
+        ASSERT_NEAR(pixel[2], 0.5f, 1e-5);
+        ASSERT_NEAR(pixel[3], 0.8f, 1e-5);
+    }
+}
+
+TEST_F(NoiseImages, GradientPositionIsOffsetScaledWrappedAndShifted) {
+    // Flat height 0.3, coloured through the identity gradient: the grey is the position.
+    struct Case {
+        const char* name;
+        float offset, scale, base;
+        int loop;
+        float amplitude, frequency, seed;
+        double position;
+    };
+    // The random shift at frequency 0.25 and seed 2: Perlin noise at (0.3 * 2.5, 7, 0).
+    const double shift = reference::Perlin({0.3f * 0.25f * 10.0f, 7.0, 0.0}) * 2.0 * 0.3;
+    const std::vector<Case> cases = {
+        {"offset and scale about a base", 0.1f, 2.0f, 0.5f, 0, 0, 0, 0, 0.3},
+        {"wrapped from above", 1.0f, 1.0f, 0.0f, 1, 0, 0, 0, 0.3},
+        {"wrapped from below", -1.0f, 1.0f, 0.0f, 1, 0, 0, 0, 0.3},
+        {"unwrapped past the end reads the last texel", 1.0f, 1.0f, 0.0f, 0, 0, 0, 0, 1.0},
+        {"no shift at frequency 0", 0.0f, 1.0f, 0.0f, 0, 0.5f, 0.0f, 3.0f, 0.3},
+        {"random shift", 0.0f, 1.0f, 0.0f, 0, 0.3f, 0.25f, 2.0f, 0.3 + shift},
+    };
+    ASSERT_GT(std::abs(shift), 0.01);
+    ShowHeightAsGrey();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner().Set("noiseContrast", 0.0f);
+        runner().Set("noiseBrightness", 30.0f);
+        runner().Set("noiseGradientOffset", c.offset);
+        runner().Set("noiseGradientScale", c.scale);
+        runner().Set("noiseGradientScaleBase", c.base);
+        runner().Set("noiseGradientLoop", c.loop);
+        runner().Set("gradientRandomizeAmplitude", c.amplitude);
+        runner().Set("gradientRandomizeFrequency", c.frequency);
+        runner().Set("randomSeed", c.seed);
+        const Rgba pixel = runner().Render(4, 4).At(1, 1);
+        EXPECT_NEAR(pixel[0], IdentityValueAt(c.position), 1e-4);
+        EXPECT_EQ(pixel[3], 1.0f);
+    }
+
+    runner().Set("colorizeMode", 2);
+    EXPECT_EQ(runner().Render(4, 4).At(1, 1)[3], 0.0f) << "gradient from an absent layer";
+}
+
+TEST_F(NoiseImages, LoopedEvolutionRepeatsEveryTurnWithoutAJump) {
+    ShowHeightAsGrey();
+    runner().Set("loopEvolution", 1);
+    const auto at = [&](float evolution) {
+        runner().Set("evolution", evolution);
+        return runner().Render(32, 32);
+    };
+    const FloatImage start = at(0.0f);
+    EXPECT_EQ(MaxDifference(start, at(360.0f)), 0.0);
+    EXPECT_EQ(MaxDifference(start, at(720.0f)), 0.0);
+    EXPECT_LT(MaxDifference(at(100.0f), at(460.0f)), 1e-5);
+
+    // Across the end of a period the image moves as little as within one; evolution itself
+    // moves it visibly (so the comparison is not between two unchanging images).
+    EXPECT_GT(MaxDifference(start, at(90.0f)), 0.05);
+    const double across = MaxDifference(at(359.99f), at(360.01f));
+    const double within = MaxDifference(at(179.99f), at(180.01f));
+    EXPECT_LT(across, 2e-3);
+    EXPECT_LT(across, 3.0 * within + 1e-5);
+}
+
+TEST_F(NoiseImages, WorleyKindRepeatsWithPeriodOneInEachCoordinate) {
+    // The third coordinate is evolution * speed * 0.1: evolution 10 at speed 1 moves it by 1.
+    ShowHeightAsGrey();
+    runner().Set("noiseType", 4);
+    runner().Set("fluidSpeed", 1.0f);
+    for (const int complexity : {1, 3, 5}) {
+        SCOPED_TRACE("complexity " + std::to_string(complexity));
+        runner().Set("complexity", complexity);
+        const auto at = [&](float dx, float dy, float evolution) {
+            runner().Set("offsetX", dx);
+            runner().Set("offsetY", dy);
+            runner().Set("evolution", evolution);
+            return runner().Render(24, 24);
+        };
+        const FloatImage base = at(0.0f, 0.0f, 2.0f);
+        EXPECT_LT(MaxDifference(base, at(1.0f, 0.0f, 2.0f)), 1e-4);
+        EXPECT_LT(MaxDifference(base, at(0.0f, -1.0f, 2.0f)), 1e-4);
+        EXPECT_LT(MaxDifference(base, at(0.0f, 0.0f, 12.0f)), 1e-4);
+        EXPECT_GT(MaxDifference(base, at(0.5f, 0.0f, 2.0f)), 0.05);
+    }
+}
+
+// Centres (alpha-weighted) of the runs of pixels in row 0 whose alpha is above one half.
+std::vector<double> LineCentres(const FloatImage& image) {
+    std::vector<double> centres;
+    double weight = 0.0;
+    double moment = 0.0;
+    for (int x = 0; x <= image.width; ++x) {
+        const float alpha = x < image.width ? image.At(x, 0)[3] : 0.0f;
+        if (alpha > 0.5f) {
+            weight += alpha;
+            moment += alpha * x;
+        } else if (weight > 0.0) {
+            centres.push_back(moment / weight);
+            weight = 0.0;
+            moment = 0.0;
+        }
+    }
+    return centres;
+}
+
+TEST_F(NoiseImages, ContourLinesLieAtEvenLevels) {
+    // n lines at k / (n + 1) of a height that is x / 255 at pixel x.
+    UseRampHeight();
+    runner().Set("noiseVisible", 0);
+    runner().Set("linesVisible", 1.0f);
+    runner().Set("linesWidth", 2.0f);
+    for (const int count : {1, 4, 9}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        runner().Set("linesCount", count);
+        const std::vector<double> centres = LineCentres(runner().Render(256, 1));
+        ASSERT_EQ(centres.size(), static_cast<size_t>(count));
+        for (int k = 1; k <= count; ++k) {
+            EXPECT_NEAR(centres[static_cast<size_t>(k - 1)], 255.0 * k / (count + 1), 0.5);
+        }
+    }
+}
+
+TEST_F(NoiseImages, CutsChangeOnlyTheAlpha) {
+    ShowHeightAsGrey();
+    const FloatImage uncut = runner().Render(32, 32);
+    runner().Set("noiseBottomCroppingEnabled", 1);
+    runner().Set("noiseBottomCroppingThreshold", 0.4f);
+    runner().Set("noiseBottomCroppingFeather", 0.2f);
+    runner().Set("noiseTopCroppingEnabled", 1);
+    runner().Set("noiseTopCroppingThreshold", 0.8f);
+    runner().Set("noiseTopCroppingFeather", 0.1f);
+    const FloatImage cut = runner().Render(32, 32);
+
+    int dropped = 0;
+    int kept = 0;
+    for (size_t i = 0; i < cut.pixels.size(); ++i) {
+        const Rgba& before = uncut.pixels[i];
+        const Rgba& after = cut.pixels[i];
+        ASSERT_EQ(before[3], 1.0f);
+        for (size_t c = 0; c < 3; ++c) {
+            ASSERT_EQ(after[c], before[c]) << "pixel " << i;
+        }
+        const double height = PositionOfIdentityValue(before[0]);
+        const double alpha = reference::Smoothstep(0.4, 0.6, height) *
+                             (1.0 - reference::Smoothstep(0.7, 0.8, height));
+        EXPECT_NEAR(after[3], alpha, 1e-3) << "pixel " << i << " height " << height;
+        dropped += after[3] == 0.0f ? 1 : 0;
+        kept += after[3] == 1.0f ? 1 : 0;
+    }
+    EXPECT_GT(dropped, 0);
+    EXPECT_GT(kept, 0);
+}
+
+TEST_F(NoiseImages, LinesBlendByMode) {
+    // A line of alpha 0.6 at pixel 51 (the level 0.2 of 4 lines on the ramp height), none at
+    // pixel 80. Under it the noise is the colour-source layer's colour with alpha 0.5, or
+    // nothing.
+    const Rgba noise{0.2f, 0.4f, 0.8f, 0.5f};
+    const Rgba line{1.0f, 0.5f, 0.25f, 0.3f};  // the gradient's own alpha plays no part
+    const float line_alpha = 0.6f;
+    UseRampHeight();
+    const auto layer = Constant(HostOrder(noise));
+    const auto lines_gradient = Constant(line);
+    runner().BindTexture(kTextureUnitLayer3, layer.get());
+    runner().BindTexture(kTextureUnitLinesGradient, lines_gradient.get());
+    runner().Set("useLayer3", 1);
+    runner().Set("colorizeMode", 2);
+    runner().Set("linesVisible", 1.0f);
+    runner().Set("linesAlpha", line_alpha);
+    runner().Set("linesWidth", 2.0f);
+
+    struct Case {
+        int mode;
+        int noise_visible;
+        Rgba on_line;
+        Rgba off_line;
+    };
+    const float a = noise[3];
+    const float l = line_alpha;
+    const float ra = l + a * (1 - l);
+    const auto mixed = [&](size_t c) { return (line[c] * l + noise[c] * a * (1 - l)) / ra; };
+    const auto added = [&](size_t c) { return std::min(noise[c] + l * line[c], 1.0f); };
+    const auto multiplied = [&](size_t c) { return (1 - l) * noise[c] + l * noise[c] * line[c]; };
+    const std::vector<Case> cases = {
+        {1, 1, {mixed(0), mixed(1), mixed(2), ra}, noise},
+        {2, 1, {added(0), added(1), added(2), std::min(a + l, 1.0f)}, noise},
+        {3, 1, {multiplied(0), multiplied(1), multiplied(2), (1 - l) * a + l}, noise},
+        {1, 0, {line[0], line[1], line[2], l}, {0, 0, 0, 0}},
+        {2, 0, {l * line[0], l * line[1], l * line[2], l}, {0, 0, 0, 0}},
+        {3, 0, {0, 0, 0, l}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", noise visible " +
+                     std::to_string(c.noise_visible));
+        runner().Set("linesBlendMode", c.mode);
+        runner().Set("noiseVisible", c.noise_visible);
+        const FloatImage image = runner().Render(256, 1);
+        for (size_t ch = 0; ch < 4; ++ch) {
+            EXPECT_NEAR(image.At(51, 0)[ch], c.on_line[ch], 1e-5) << "channel " << ch;
+            EXPECT_NEAR(image.At(80, 0)[ch], c.off_line[ch], 1e-5) << "channel " << ch;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kavel_test
