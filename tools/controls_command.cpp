@@ -1,18 +1,20 @@
-// kavel controls: draws the instance's two gradient controls into a PNG image, after playing
-// pointer actions on them, as a person would edit them in the effect controls panel.
+// kavel controls: draws an instance's two gradient controls into a PNG image after playing
+// pointer actions on them, as a person edits them in the effect controls panel.
+#include <algorithm>
+#include <array>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include "effect/param_ids.h"
-#include "gradient/gradient.h"
 #include "host/app_suite.h"
-#include "host/arbitrary_data.h"
 #include "host/canvas.h"
 #include "host/control_events.h"
 #include "host/host.h"
+#include "host/instance.h"
+#include "host/preset.h"
+#include "tools/edited_gradient.h"
+#include "tools/instance_options.h"
 #include "tools/pointer_player.h"
 #include "tools/pointer_script.h"
 #include "tools/tool_commands.h"
@@ -22,13 +24,15 @@ namespace {
 
 struct ControlsOptions {
     std::string out = "controls.png";
-    int width = 300;
-    int height = 50;
-    std::vector<std::string> actions;
+    int width = 0;  // 0: as the parameter declares
+    int height = 0;
+    std::vector<std::string> edits;
+    InstanceOptions instance;
 };
 
 // Pixels between the two controls in the image.
 constexpr int ControlGap = 8;
+constexpr int MaxControlSize = 10000;
 
 std::array<uint8_t, 3> PanelColour() {
     const PF_App_Color c = host::DefaultPanelBackground;
@@ -36,48 +40,63 @@ std::array<uint8_t, 3> PanelColour() {
             static_cast<uint8_t>(c.blue >> 8)};
 }
 
-// One gradient control of the panel: its parameter, its rectangle and the pointer over it.
+// One gradient control of the panel: its parameter, its rectangle, its value and the
+// pointer over it.
 struct Control {
     const char* name;
     PF_ParamIndex index;
     PF_Rect frame;
+    std::unique_ptr<EditedGradient> value;
     std::unique_ptr<host::ControlEvents> events;
 };
 
-void RunControls(const CommonOptions& common, const ControlsOptions& options) {
-    if (options.width < 1 || options.height < 1 || options.width > 10000 ||
-        options.height > 10000) {
-        throw std::invalid_argument("--width and --height must lie in 1..10000");
+// The control's size: as given, else as its parameter declares it.
+PF_Rect ControlFrame(const PF_ParamDef& def, const ControlsOptions& options, int top) {
+    const int width = options.width != 0 ? options.width : def.ui_width;
+    const int height = options.height != 0 ? options.height : def.ui_height;
+    if (width < 1 || height < 1 || width > MaxControlSize || height > MaxControlSize) {
+        throw std::invalid_argument("the controls' width and height must lie in 1.." +
+                                    std::to_string(MaxControlSize) + ", not " +
+                                    std::to_string(width) + "x" + std::to_string(height));
     }
+    return PF_Rect{0, top, width, top + height};
+}
+
+void RunControls(const CommonOptions& common, const ControlsOptions& options) {
     std::vector<PointerStep> steps;
-    for (const std::string& action : options.actions) {
-        steps.push_back(ParsePointerStep(action));
+    for (const std::string& edit : options.edits) {
+        steps.push_back(ParsePointerStep(edit));
     }
 
     host::Host host(common.module_path.empty() ? host::DefaultModulePath() : common.module_path);
-    host::ArbitraryData values(host, reinterpret_cast<void*>(GradientRefcon));
-    std::vector<PF_ParamDef> params(MainParamsCount + 1);
-    std::vector<PF_ParamDef*> pointers;
-    for (PF_ParamDef& param : params) {
-        pointers.push_back(&param);
+    host::Instance instance(host);
+    if (const PF_Err err = instance.Setup(); err != PF_Err_NONE) {
+        throw std::runtime_error("parameter set-up answered error " + std::to_string(err));
     }
+    // The preset is saved once the edits are made.
+    InstanceOptions values = options.instance;
+    values.save_preset.clear();
+    ApplyInstanceOptions(values, instance);
 
-    const int w = options.width;
-    const int h = options.height;
+    // The event's parameter array: the two gradient records; the others stay empty. The
+    // controls lie one below the other, as in the effect controls panel.
+    std::vector<PF_ParamDef*> params(static_cast<size_t>(instance.Count()) + 1, nullptr);
     std::vector<Control> controls;
-    controls.push_back({"noise", ParamIndex("Gradient"), PF_Rect{0, 0, w, h}, nullptr});
-    controls.push_back({"lines", ParamIndex("LinesGradient"),
-                        PF_Rect{0, h + ControlGap, w, 2 * h + ControlGap}, nullptr});
-    for (Control& control : controls) {
-        PF_ArbitraryH value = nullptr;
-        if (const PF_Err err = values.New(&value); err != PF_Err_NONE || value == nullptr) {
-            throw std::runtime_error("the effect made no gradient value (" + std::to_string(err) +
-                                     ")");
-        }
-        params[control.index].param_type = PF_Param_ARBITRARY_DATA;
-        params[control.index].u.arb_d.value = value;
-        control.events = std::make_unique<host::ControlEvents>(host, pointers.data(), control.index,
+    int top = 0;
+    int canvas_width = 1;
+    for (const auto& [name, id_name] :
+         {std::pair{"noise", "Gradient"}, std::pair{"lines", "LinesGradient"}}) {
+        const PF_ParamIndex index = instance.IndexOf(id_name);
+        const PF_Rect frame = ControlFrame(instance.Def(index), options, top);
+        top = frame.bottom + ControlGap;
+        canvas_width = std::max(canvas_width, static_cast<int>(frame.right));
+        Control& control = controls.emplace_back(Control{name, index, frame, {}, {}});
+        control.value = std::make_unique<EditedGradient>(instance, control.index);
+        params[static_cast<size_t>(control.index)] = &control.value->Record();
+        control.events = std::make_unique<host::ControlEvents>(host, params.data(), control.index,
                                                                control.frame);
+        EditedGradient* value = control.value.get();
+        control.events->OnValueTaken([value](PF_ParamDef&) { value->TakeIntoInstance(); });
     }
 
     for (const PointerStep& step : steps) {
@@ -89,20 +108,22 @@ void RunControls(const CommonOptions& common, const ControlsOptions& options) {
         }
     }
 
-    host::Canvas canvas(w, 2 * h + ControlGap, PanelColour());
+    host::Canvas canvas(canvas_width, top - ControlGap, PanelColour());
     for (Control& control : controls) {
         if (const PF_Err err = control.events->Draw(canvas); err != PF_Err_NONE) {
-            std::fprintf(stderr, "kavel: drawing the %s gradient answered %d\n", control.name, err);
+            throw std::runtime_error(std::string("drawing the ") + control.name +
+                                     " gradient answered error " + std::to_string(err));
         }
-        std::string text;
-        values.PrintToText(params[control.index].u.arb_d.value, text);
-        std::printf("%s gradient: %s\n", control.name, text.c_str());
-        values.Dispose(params[control.index].u.arb_d.value);
+        std::printf("%s gradient: %s\n", control.name, instance.ValueText(control.index).c_str());
     }
     if (!canvas.WritePng(options.out)) {
         throw std::runtime_error("could not write " + options.out);
     }
     std::printf("wrote %s\n", options.out.c_str());
+    if (!options.instance.save_preset.empty()) {
+        host::SavePreset(instance, options.instance.save_preset);
+        std::printf("saved %s\n", options.instance.save_preset.c_str());
+    }
 }
 
 }  // namespace
@@ -112,15 +133,17 @@ void AddControlsCommand(CLI::App& app, CommonOptions& common) {
     CLI::App* controls = app.add_subcommand(
         "controls", "edit the two gradient controls with pointer actions and draw them");
     controls->add_option("-o,--out", options->out, "PNG image to write")->capture_default_str();
-    controls->add_option("--width", options->width, "width of each control in pixels")
-        ->capture_default_str();
-    controls->add_option("--height", options->height, "height of each control in pixels")
-        ->capture_default_str();
-    controls->add_option(
-        "actions", options->actions,
-        "pointer actions in order, <control>:<action>:<position>[:<argument>]; controls "
-        "noise, lines; actions click, double-click, triple-click, ctrl-click, drag (to a "
-        "position), remove, pick (r,g,b or cancel); positions 0..1 along the bar");
+    controls->add_option("--width", options->width,
+                         "width of each control in pixels (default: as the parameter declares)");
+    controls->add_option("--height", options->height,
+                         "height of each control in pixels (default: as the parameter declares)");
+    controls
+        ->add_option("--edit", options->edits,
+                     "a pointer action, in order: CONTROL:ACTION:POSITION[:ARGUMENT]; controls "
+                     "noise, lines; actions click, double-click, triple-click, ctrl-click, drag "
+                     "(:TARGET), remove, pick (:R,G,B or :cancel); positions 0..1 along the bar")
+        ->take_all();
+    AddInstanceOptions(controls, options->instance);
     controls->callback([&common, options] { RunControls(common, *options); });
 }
 
