@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "effect/param_ids.h"
 #include "host/param_text.h"
@@ -311,15 +312,15 @@ PF_ParamIndex Instance::Count() const {
     return static_cast<PF_ParamIndex>(params_.size());
 }
 
-Instance::Param& Instance::At(PF_ParamIndex index) {
+const Instance::Param& Instance::At(PF_ParamIndex index) const {
     if (index < 1 || static_cast<size_t>(index) > params_.size()) {
         throw std::out_of_range("no parameter at index " + std::to_string(index));
     }
     return params_[static_cast<size_t>(index) - 1];
 }
 
-const Instance::Param& Instance::At(PF_ParamIndex index) const {
-    return const_cast<Instance*>(this)->At(index);
+Instance::Param& Instance::At(PF_ParamIndex index) {
+    return const_cast<Param&>(std::as_const(*this).At(index));
 }
 
 const PF_ParamDef& Instance::Def(PF_ParamIndex index) const {
@@ -582,7 +583,8 @@ void Instance::SetFromText(const std::string& key, const std::string& text,
     }
 }
 
-PF_Err Instance::ValueAt(Param& param, double seconds, ParamValue& value, PF_ArbitraryH* made) {
+PF_Err Instance::ValueAt(const Param& param, double seconds, ParamValue& value,
+                         PF_ArbitraryH* made) const {
     *made = nullptr;
     if (param.keys.empty()) {
         value = param.value;
@@ -626,11 +628,10 @@ PF_Err Instance::ValueAt(Param& param, double seconds, ParamValue& value, PF_Arb
 
 std::string Instance::ValueText(PF_ParamIndex index, double seconds) const {
     std::lock_guard lock(mutex_);
-    Param& p = const_cast<Instance*>(this)->At(index);
+    const Param& p = At(index);
     ParamValue value;
     PF_ArbitraryH made = nullptr;
-    if (const PF_Err err = const_cast<Instance*>(this)->ValueAt(p, seconds, value, &made);
-        err != PF_Err_NONE) {
+    if (const PF_Err err = ValueAt(p, seconds, value, &made); err != PF_Err_NONE) {
         throw EffectError(std::string("cannot interpolate \"") + p.def.name + "\"", err);
     }
     std::string text;

@@ -168,7 +168,8 @@ class Instance {
     void Assign(Param& param, ParamValue value, std::optional<double> at);
     ParamValue ValidNumber(const Param& param, double number) const;
     // The value at `seconds`; *made receives a gradient interpolated for it (or null).
-    PF_Err ValueAt(Param& param, double seconds, ParamValue& value, PF_ArbitraryH* made);
+    PF_Err ValueAt(const Param& param, double seconds, ParamValue& value,
+                   PF_ArbitraryH* made) const;
     PF_ArbitraryH GradientOf(const Param& param, const ParamValue& value) const;
 
     Host& host_;
