@@ -1,7 +1,9 @@
 // Reading every parameter's value for a frame: conversions, layers, keyframes, and what a
 // failure at any place of the read order leaves to be checked in.
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "effect/render_params.h"
@@ -221,6 +223,29 @@ TEST_F(RenderParamsTest, AFailedCheckinIsAnsweredAndTheOthersStillGoBack) {
     EXPECT_EQ(instance_.Counts().checkin_calls, 72u);
 }
 
+// Check-ins through the host's callback, failing the third with one code and the fifth with
+// another.
+PF_Err (*host_checkin)(PF_ProgPtr, PF_ParamDef*) = nullptr;
+int checkin_calls = 0;
+PF_Err CheckinFailingThirdAndFifth(PF_ProgPtr effect_ref, PF_ParamDef* param) {
+    const PF_Err err = host_checkin(effect_ref, param);
+    ++checkin_calls;
+    return checkin_calls == 3   ? PF_Err_INVALID_INDEX
+           : checkin_calls == 5 ? PF_Err_OUT_OF_MEMORY
+                                : err;
+}
+
+TEST_F(RenderParamsTest, OnlyTheFirstFailedCheckinIsAnswered) {
+    RenderParams p(&in_);
+    ASSERT_EQ(p.ReadRenderParams(), PF_Err_NONE);
+    host_checkin = in_.inter.checkin_param;
+    checkin_calls = 0;
+    PF_InData failing = in_;
+    failing.inter.checkin_param = &CheckinFailingThirdAndFifth;
+    EXPECT_EQ(p.CheckinRenderParams(&failing), PF_Err_INVALID_INDEX);
+    EXPECT_EQ(checkin_calls, 72);
+}
+
 TEST_F(RenderParamsTest, TheRecordChecksInWhatIsStillOutWhenItEnds) {
     {
         RenderParams p(&in_);
@@ -233,6 +258,36 @@ TEST_F(RenderParamsTest, TheRecordChecksInWhatIsStillOutWhenItEnds) {
         EXPECT_EQ(p.CheckinRenderParams(&in_), PF_Err_NONE);
     }
     EXPECT_EQ(instance_.Counts().checkin_calls, 144u);
+}
+
+// Render threads read their own records at once, interpolated gradients included.
+TEST_F(RenderParamsTest, SeveralThreadsReadTheirOwnRecordsAtOnce) {
+    instance_.SetGradient("Gradient", "Gradient t 0 sin  r 0 g 0 b 0 a 1", 0.0);
+    instance_.SetGradient("Gradient", "Gradient t 1 sin  r 1 g 1 b 1 a 1", 2.0);
+    instance_.SetNumber("Scale", 0, 0.0);
+    instance_.SetNumber("Scale", 200, 2.0);
+    host_.SetTime(30, 1, 30);  // 1 s
+    const PF_InData in = host_.MakeInData();
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 10; ++round) {
+                PF_InData mine = in;
+                RenderParams p(&mine);
+                if (p.ReadRenderParams() != PF_Err_NONE || p.Scale != 100.0 ||
+                    p.Gradient == nullptr || p.CheckinRenderParams(&mine) != PF_Err_NONE) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(instance_.Counts().checkouts, 8u * 10u * 72u);
+    host_.SetTime(0, 1, 30);
 }
 
 TEST_F(RenderParamsTest, ANewRecordHoldsZerosAndNoPositions) {
