@@ -20,15 +20,16 @@ class HostHandle {
 
     PF_Handle Get() const { return handle_; }
 
-    // The address of the contents, or null when the lock gave none.
+    // The address of the contents, or null when the lock gave none. Every lock is
+    // answered by an unlock, also one that gave null.
     void* Lock() {
-        locked_ = suite_->host_lock_handle(handle_);
-        return locked_;
+        locked_ = true;
+        return suite_->host_lock_handle(handle_);
     }
     void Unlock() {
-        if (locked_ != nullptr) {
+        if (locked_) {
             suite_->host_unlock_handle(handle_);
-            locked_ = nullptr;
+            locked_ = false;
         }
     }
     // Hands the handle to the host: it is no longer disposed here (but still unlocked).
@@ -41,5 +42,5 @@ class HostHandle {
     const PF_HandleSuite2* suite_;
     PF_Handle handle_;
     bool owned_ = true;
-    void* locked_ = nullptr;
+    bool locked_ = false;
 };

@@ -45,17 +45,18 @@ PF_Handle HandleLedger::NewEmpty() {
 
 void* HandleLedger::Lock(PF_Handle handle) {
     std::lock_guard lock(mutex_);
-    if (fail_lock_in_ > 0 && --fail_lock_in_ == 0) {
-        return nullptr;
-    }
     Block* block = Find(handle);
     if (block == nullptr) {
         return nullptr;
     }
+    // A lock that answers null still counts as taken: the caller unlocks every lock call.
     if (block->lock_count++ == 0) {
         ++counts_.locked_now;
     }
     ++counts_.locked;
+    if (fail_lock_in_ > 0 && --fail_lock_in_ == 0) {
+        return nullptr;
+    }
     return block->master;
 }
 

@@ -35,7 +35,7 @@ class HandleLedger {
     bool IsLive(PF_Handle handle);
 
     // Failure injection: the k-th next allocation (1 = the next one) gives no handle;
-    // the k-th next lock gives null.
+    // the k-th next lock gives null (and still counts as a lock to be unlocked).
     void FailNthNew(size_t k);
     void FailNthLock(size_t k);
 

@@ -116,10 +116,8 @@ TEST_F(GradientCallbacks, NullLockOfTheNewValueHandsNothingOut) {
     const host::HandleCounts counts = host::HandleLedger::Instance().Counts();
     EXPECT_EQ(counts.live, live_at_start_);
     EXPECT_EQ(counts.locked_now, 0u);
-    // The injected failure takes no lock, while the scope lock unlocks whatever it asked to
-    // lock, as the host's lock count expects for a handle whose lock yields null: the ledger
-    // counts that one unlock as a misuse.
-    EXPECT_EQ(counts.misuses, 1u);
+    // The lock that yielded null is answered by an unlock all the same.
+    EXPECT_EQ(counts.misuses, 0u);
     host::HandleLedger::Instance().ResetCounts();
 }
 

@@ -206,11 +206,11 @@ TEST_F(SetupTest, AFailedLockOfTheNoiseDefaultEndsWithOutOfMemoryAndLeaksNothing
     host::HandleLedger::Instance().FailNthLock(1);
     EXPECT_EQ(instance_.Setup(), PF_Err_OUT_OF_MEMORY);
     EXPECT_EQ(instance_.Count(), 25);
-    // The lock that gave null is still answered by an unlock, which the ledger counts as a
-    // misuse; what matters is that the handle is gone and nothing stays locked.
+    // The lock that gave null is still answered by an unlock; the handle is gone.
     const host::HandleCounts counts = host::HandleLedger::Instance().Counts();
     EXPECT_EQ(counts.live, live_at_start_);
     EXPECT_EQ(counts.locked_now, 0u);
+    EXPECT_EQ(counts.misuses, 0u);
     EXPECT_EQ(host::SuiteRegistry::Instance().Outstanding(), 0u);
 }
 
@@ -240,6 +240,20 @@ TEST_F(SetupTest, WithoutABasicSuiteNothingIsDeclaredAndNumParamsIsUntouched) {
     EXPECT_EQ(host_.Send(PF_Cmd_PARAMS_SETUP, in, out), PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_EQ(out.num_params, 77);
     EXPECT_EQ(instance_.Count(), 0);
+    ExpectNothingOutstanding();
+}
+
+TEST_F(SetupTest, WithoutTheHostsCallbacksNothingIsDeclared) {
+    for (const auto& remove : {+[](PF_InData& in) { in.inter.add_param = nullptr; },
+                               +[](PF_InData& in) { in.inter.register_ui = nullptr; },
+                               +[](PF_InData& in) { in.utils = nullptr; }}) {
+        PF_InData in = host_.MakeInData();
+        remove(in);
+        PF_OutData out{};
+        EXPECT_EQ(host_.Send(PF_Cmd_PARAMS_SETUP, in, out), PF_Err_BAD_CALLBACK_PARAM);
+        EXPECT_EQ(out.num_params, 0);
+        EXPECT_EQ(instance_.Count(), 0);
+    }
     ExpectNothingOutstanding();
 }
 
