@@ -165,6 +165,9 @@ SmartFrameResult RenderSmartFrame(Host& host, const SmartFrame& frame) {
     PF_SmartRenderCallbacks callbacks{CheckoutLayerPixels, CheckinLayerPixels, CheckoutOutput};
     PF_SmartRenderExtra extra{&render_input, &callbacks};
     PF_InData in = FrameInData(host, frame);
+    if (frame.without_basic_suite) {
+        in.pica_basicP = nullptr;
+    }
     result.render_sent = true;
     result.render = host.Send(PF_Cmd_SMART_RENDER, in, result.out, nullptr, nullptr, &extra);
     return result;

@@ -47,6 +47,8 @@ struct SmartFrame {
     A_long layer_width = 0;
     A_long layer_height = 0;
     SmartRenderFaults faults;
+    // The render command's input record carries no basic suite.
+    bool without_basic_suite = false;
 };
 
 struct SmartFrameResult {

@@ -53,7 +53,7 @@ std::vector<Rgba> FramePixels(host::RenderWorld& world) {
     for (A_long y = 0; y < world.Height(); ++y) {
         for (A_long x = 0; x < world.Width(); ++x) {
             switch (world.Format()) {
-                case PF_PixelFormat_ARGB32: {
+                default: {  // 8-bit, and formats outside the three (4 bytes per pixel)
                     const auto& p = world.At<PF_Pixel8>(x, y);
                     pixels.push_back(
                         {p.red / 255.0f, p.green / 255.0f, p.blue / 255.0f, p.alpha / 255.0f});
@@ -65,7 +65,7 @@ std::vector<Rgba> FramePixels(host::RenderWorld& world) {
                                       p.alpha / 32768.0f});
                     break;
                 }
-                default: {
+                case PF_PixelFormat_ARGB128: {
                     const auto& p = world.At<PF_PixelFloat>(x, y);
                     pixels.push_back({p.red, p.green, p.blue, p.alpha});
                     break;
@@ -80,7 +80,7 @@ void FillWorld(host::RenderWorld& world, const Rgba& c) {
     for (A_long y = 0; y < world.Height(); ++y) {
         for (A_long x = 0; x < world.Width(); ++x) {
             switch (world.Format()) {
-                case PF_PixelFormat_ARGB32: {
+                default: {
                     const auto q = [](float v) {
                         return static_cast<A_u_char>(std::lround(v * 255));
                     };
@@ -94,7 +94,7 @@ void FillWorld(host::RenderWorld& world, const Rgba& c) {
                     world.At<PF_Pixel16>(x, y) = PF_Pixel16{q(c[3]), q(c[0]), q(c[1]), q(c[2])};
                     break;
                 }
-                default:
+                case PF_PixelFormat_ARGB128:
                     world.At<PF_PixelFloat>(x, y) = PF_PixelFloat{c[3], c[0], c[1], c[2]};
                     break;
             }

@@ -1,0 +1,151 @@
+// Every way a smart render can fail: the answer, the message, what was drawn, and that every
+// parameter, the input pixels, every suite and every handle went back to the host.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "host/suite_registry.h"
+#include "host/world_suites.h"
+#include "platform/platform_faults.h"
+#include "tests/render/smart_render_fixture.h"
+
+using host::RenderWorld;
+using render_test::FillWorld;
+using render_test::FramePixels;
+using render_test::Rgba;
+
+namespace {
+
+constexpr PF_PixelFormat BgraFormat = 0x61726762;  // "bgra" in memory
+constexpr Rgba Marker{0.5f, 0.5f, 0.5f, 0.5f};     // what the host's output held before
+
+enum class Drawn { nothing, frame, any };
+
+struct FailureCase {
+    const char* what;
+    // Arms the failure; may change the frame's worlds and format.
+    std::function<void(render_test::ParamStore&, host::SmartFrame&)> arm;
+    PF_Err answer;
+    const char* message;  // null: no message
+    Drawn drawn;
+    bool inputCheckedOut;
+    bool worldSuiteAcquired;
+    PF_PixelFormat format = PF_PixelFormat_ARGB32;
+    A_long width = 6;
+};
+
+class SmartRenderFailureTest : public render_test::SmartRenderFixture {
+  protected:
+    void TearDown() override {
+        kavel_platform::ClearFaults();
+        host::HandleLedger::Instance().ResetCounts();
+        SmartRenderFixture::TearDown();
+    }
+};
+
+TEST_F(SmartRenderFailureTest, EveryFailureAnswersAndGivesEverythingBack) {
+    const FailureCase cases[] = {
+        {"parameter checkout fails",
+         [](auto& params, auto&) { params.FailCheckout(3, PF_Err_INVALID_INDEX); },
+         PF_Err_INVALID_INDEX, nullptr, Drawn::nothing, false, false},
+        {"no basic suite", [](auto&, auto& frame) { frame.without_basic_suite = true; },
+         PF_Err_BAD_CALLBACK_PARAM, nullptr, Drawn::nothing, false, false},
+        {"input checkout fails",
+         [](auto&, auto& frame) { frame.faults.checkout_layer_pixels = PF_Err_INVALID_INDEX; },
+         PF_Err_INVALID_INDEX, nullptr, Drawn::nothing, false, false},
+        {"output checkout fails",
+         [](auto&, auto& frame) { frame.faults.checkout_output = PF_Err_INVALID_INDEX; },
+         PF_Err_INVALID_INDEX, nullptr, Drawn::nothing, true, false},
+        {"world suite missing",
+         [](auto&, auto&) { host::SuiteRegistry::Instance().SetMissing(kPFWorldSuite, true); },
+         PF_Err_BAD_CALLBACK_PARAM, "Couldn't load suite.", Drawn::nothing, true, false},
+        {"render context cannot be made",
+         [](auto&, auto&) {
+             kavel_platform::FailNext(kavel_platform::Fault::CreateContextAttribs);
+         },
+         PF_Err_OUT_OF_MEMORY, nullptr, Drawn::nothing, true, true},
+        {"pixel format query fails",
+         [](auto&, auto&) {
+             host::SetWorldSuiteFaults({.get_pixel_format = PF_Err_INVALID_INDEX});
+         },
+         PF_Err_INVALID_INDEX, nullptr, Drawn::nothing, true, true},
+        {"pixel format outside the table", [](auto&, auto&) {}, PF_Err_BAD_CALLBACK_PARAM, nullptr,
+         Drawn::nothing, true, true, BgraFormat},
+        {"target beyond the GPU's limit", [](auto&, auto&) {}, PF_Err_OUT_OF_MEMORY, nullptr,
+         Drawn::nothing, true, true, PF_PixelFormat_ARGB32, 70000},
+        {"read-back handle not made",
+         [](auto&, auto&) { host::HandleLedger::Instance().FailNthNew(1); }, PF_Err_OUT_OF_MEMORY,
+         nullptr, Drawn::nothing, true, true},
+        {"read-back handle not locked",  // after the two gradients' locks
+         [](auto&, auto&) { host::HandleLedger::Instance().FailNthLock(3); }, PF_Err_OUT_OF_MEMORY,
+         nullptr, Drawn::nothing, true, true},
+        {"float iteration fails",
+         [](auto&, auto&) { host::SetWorldSuiteFaults({.iterate = PF_Err_INVALID_INDEX}); },
+         PF_Err_INVALID_INDEX, nullptr, Drawn::any, true, true, PF_PixelFormat_ARGB128},
+        {"host asks to abort", [](auto&, auto& frame) { frame.faults.abort = PF_Interrupt_CANCEL; },
+         PF_Interrupt_CANCEL, nullptr, Drawn::frame, true, true},
+        {"world suite release fails",
+         [](auto&, auto&) { host::SuiteRegistry::Instance().SetReleaseFails(kPFWorldSuite, true); },
+         PF_Err_BAD_CALLBACK_PARAM, "Couldn't release suite.", Drawn::frame, true, true},
+        {"parameter check-in fails",
+         [](auto& params, auto&) { params.FailCheckin(2, PF_Err_INVALID_INDEX); },
+         PF_Err_INVALID_INDEX, nullptr, Drawn::frame, true, true},
+        {"input check-in fails",
+         [](auto&, auto& frame) { frame.faults.checkin_layer_pixels = PF_Err_INVALID_INDEX; },
+         PF_Err_INVALID_INDEX, nullptr, Drawn::frame, true, true},
+        {"the first failure wins over later ones",
+         [](auto& params, auto& frame) {
+             frame.faults.abort = PF_Interrupt_CANCEL;
+             params.FailCheckin(1, PF_Err_INVALID_INDEX);
+             frame.faults.checkin_layer_pixels = PF_Err_INTERNAL_STRUCT_DAMAGED;
+         },
+         PF_Interrupt_CANCEL, nullptr, Drawn::frame, true, true},
+    };
+    params_.NoiseGradient() = Gradient{{0.0f, GradientStop{GradientMode::sin, 1, 1, 1, 1}},
+                                       {1.0f, GradientStop{GradientMode::sin, 1, 1, 1, 1}}};
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderWorld input(c.width, 2, c.format);
+        RenderWorld output(c.width, 2, c.format, 1);
+        FillWorld(output, Marker);
+        const std::vector<Rgba> before = FramePixels(output);
+        host::SmartFrame frame;
+        frame.input = &input;
+        frame.output = &output;
+        c.arm(params_, frame);
+        host::SuiteRegistry::Instance().ResetCounts();
+        const host::SmartFrameResult result = Render(frame);
+        host::SuiteRegistry::Instance().ResetControls();
+        host::ResetWorldSuiteFaults();
+        kavel_platform::ClearFaults();
+
+        EXPECT_EQ(result.render, c.answer);
+        const bool messaged = (result.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0;
+        EXPECT_EQ(messaged, c.message != nullptr);
+        EXPECT_EQ(std::string(result.out.return_msg), c.message != nullptr ? c.message : "");
+        EXPECT_EQ(result.counts.layer_pixel_checkouts, c.inputCheckedOut ? 1u : 0u);
+        EXPECT_EQ(host::SuiteRegistry::Instance().Acquisitions(kPFWorldSuite),
+                  c.worldSuiteAcquired ? 1u : 0u);
+        EXPECT_GT(params_.Checkouts(), 0u);
+        ExpectEverythingGivenBack(result);
+        if (c.drawn == Drawn::nothing) {
+            EXPECT_EQ(FramePixels(output), before) << "drawn although the frame failed";
+        } else if (c.drawn == Drawn::frame) {
+            for (const Rgba& p : FramePixels(output)) {
+                EXPECT_EQ(p, (Rgba{1, 1, 1, 1}));
+            }
+        }
+        EXPECT_TRUE(output.PaddingIntact());
+    }
+}
+
+TEST_F(SmartRenderFailureTest, ARenderAfterAFailedContextOpensIt) {
+    RenderWorld input(3, 2, PF_PixelFormat_ARGB32);
+    RenderWorld output(3, 2, PF_PixelFormat_ARGB32);
+    kavel_platform::FailNext(kavel_platform::Fault::CreateContextAttribs);
+    EXPECT_EQ(Render(input, output).render, PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(Render(input, output).render, PF_Err_NONE);
+}
+
+}  // namespace
