@@ -110,6 +110,11 @@ void DescribeValue(PF_ParamDef& def, const ParamSpec& spec, PF_ArbitraryH gradie
 
 PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
+    // Without the host's callbacks nothing can be declared; refuse rather than crash.
+    if (in_data->utils == nullptr || in_data->inter.add_param == nullptr ||
+        in_data->inter.register_ui == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
     out_data->num_params = 1;  // the input layer
 
     // Declared in this order so that on every way out the lock goes first, then the

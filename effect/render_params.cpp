@@ -179,6 +179,9 @@ RenderParams::~RenderParams() {
 
 PF_Err RenderParams::ReadRenderParams() {
     Layer1 = Layer2 = Layer3 = -1;
+    if (inData == nullptr || inData->inter.checkout_param == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
     for (const ReadStep& step : ReadOrder) {
         const PF_ParamIndex index = ParamIndex(ParamIdName(ToId(step.id)));
         PF_ParamDef& def = paramDefs.emplace_back();
@@ -217,6 +220,12 @@ PF_LayerDef* RenderParams::LayerWorld(MainParams layer) {
 }
 
 PF_Err RenderParams::CheckinRenderParams(PF_InData* in_data) {
+    if (paramDefs.empty()) {
+        return PF_Err_NONE;
+    }
+    if (in_data == nullptr || in_data->inter.checkin_param == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;  // the records stay for a later check-in
+    }
     PF_Err first = PF_Err_NONE;
     for (PF_ParamDef& def : paramDefs) {
         const PF_Err err = in_data->inter.checkin_param(in_data->effect_ref, &def);

@@ -290,6 +290,22 @@ TEST_F(RenderParamsTest, SeveralThreadsReadTheirOwnRecordsAtOnce) {
     host_.SetTime(0, 1, 30);
 }
 
+TEST_F(RenderParamsTest, WithoutTheHostsCallbacksNothingIsReadOrLost) {
+    PF_InData in = in_;
+    in.inter.checkout_param = nullptr;
+    RenderParams unread(&in);
+    EXPECT_EQ(unread.ReadRenderParams(), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_TRUE(unread.paramDefs.empty());
+    EXPECT_EQ(unread.Layer1, -1);
+
+    RenderParams read(&in_);
+    ASSERT_EQ(read.ReadRenderParams(), PF_Err_NONE);
+    in = in_;
+    in.inter.checkin_param = nullptr;
+    EXPECT_EQ(read.CheckinRenderParams(&in), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(read.paramDefs.size(), 72u);  // still to be given back, here by the destructor
+}
+
 TEST_F(RenderParamsTest, ANewRecordHoldsZerosAndNoPositions) {
     RenderParams p(&in_);
     EXPECT_EQ(p.NoiseVisible, 0.0);
