@@ -518,6 +518,12 @@ void Instance::SetLayer(const std::string& key, std::shared_ptr<PF_EffectWorld> 
     Assign(p, std::move(value), std::nullopt);
 }
 
+void Instance::SetLayer(const std::string& key, std::shared_ptr<RenderWorld> world) {
+    // The record points into the world, which the pointer keeps alive.
+    PF_EffectWorld* record = world != nullptr ? world->World() : nullptr;
+    SetLayer(key, std::shared_ptr<PF_EffectWorld>(std::move(world), record));
+}
+
 void Instance::SetGradient(const std::string& key, const std::string& text,
                            std::optional<double> at) {
     std::lock_guard lock(mutex_);
@@ -568,11 +574,7 @@ void Instance::SetFromText(const std::string& key, const std::string& text,
                 throw std::invalid_argument(std::string("\"") + p.def.name +
                                             "\" cannot vary in time");
             }
-            if (text != "none") {
-                throw std::invalid_argument(std::string("\"") + p.def.name +
-                                            "\" takes \"none\" as text; pixels come as a world");
-            }
-            SetLayer(key, nullptr);
+            SetLayer(key, ParseLayer(text));
             return;
         case PF_Param_ARBITRARY_DATA:
             SetGradient(key, text, at);

@@ -14,6 +14,7 @@
 
 #include "host/arbitrary_data.h"
 #include "host/host.h"
+#include "host/render_world.h"
 #include "sdk/AE_Effect.h"
 
 namespace host {
@@ -108,12 +109,13 @@ class Instance {
     // A layer's pixels: any world the caller keeps alive through the pointer (a RenderWorld
     // through the aliasing constructor of shared_ptr); null: no layer.
     void SetLayer(const std::string& key, std::shared_ptr<PF_EffectWorld> world);
+    void SetLayer(const std::string& key, std::shared_ptr<RenderWorld> world);
     // A gradient from its text form, through the effect's scan callback.
     void SetGradient(const std::string& key, const std::string& text,
                      std::optional<double> at = {});
     // Any parameter from text, as a user types it: numbers, angles in degrees, "on"/"off",
-    // popup choices by number or name, gradients in their text form, layers only as "none"
-    // (a layer's pixels come through SetLayer).
+    // popup choices by number or name, gradients in their text form, layers as "none" or
+    // "WIDTHxHEIGHT[@8|16|32][:r,g,b,a]" (a world filled with that colour).
     void SetFromText(const std::string& key, const std::string& text,
                      std::optional<double> at = {});
 

@@ -1,6 +1,7 @@
 #include "host/param_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,42 @@ std::optional<double> WholeDouble(const std::string& text) {
         return std::nullopt;
     }
     return value;
+}
+
+// One channel at the world's depth: 8 bits x 255, 16 bits x 32768 (the host's 16-bit white),
+// rounded; float as it is.
+template <class Channel>
+Channel Scaled(float value, float white) {
+    return static_cast<Channel>(std::lrint(std::clamp(value, 0.0f, 1.0f) * white));
+}
+
+template <class Pixel, class Channel>
+void FillWith(RenderWorld& world, const PF_PixelFloat& c, float white) {
+    const Pixel pixel{Scaled<Channel>(c.alpha, white), Scaled<Channel>(c.red, white),
+                      Scaled<Channel>(c.green, white), Scaled<Channel>(c.blue, white)};
+    for (A_long y = 0; y < world.Height(); ++y) {
+        for (A_long x = 0; x < world.Width(); ++x) {
+            world.At<Pixel>(x, y) = pixel;
+        }
+    }
+}
+
+void Fill(RenderWorld& world, const PF_PixelFloat& colour) {
+    switch (world.Format()) {
+        case PF_PixelFormat_ARGB64:
+            FillWith<PF_Pixel16, A_u_short>(world, colour, 32768.0f);
+            break;
+        case PF_PixelFormat_ARGB128:
+            for (A_long y = 0; y < world.Height(); ++y) {
+                for (A_long x = 0; x < world.Width(); ++x) {
+                    world.At<PF_PixelFloat>(x, y) = colour;
+                }
+            }
+            break;
+        default:
+            FillWith<PF_Pixel8, A_u_char>(world, colour, 255.0f);
+            break;
+    }
 }
 
 }  // namespace
@@ -78,6 +115,57 @@ std::optional<A_long> ParseWholeNumber(const std::string& text) {
         return std::nullopt;
     }
     return static_cast<A_long>(*value);
+}
+
+std::shared_ptr<RenderWorld> ParseLayer(const std::string& text) {
+    if (text == "none") {
+        return nullptr;
+    }
+    const auto bad = [&] {
+        return std::invalid_argument("a layer is none or WIDTHxHEIGHT[@8|16|32][:r,g,b,a], not \"" +
+                                     text + "\"");
+    };
+    int width = 0, height = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%9dx%9d%n", &width, &height, &used) != 2 ||
+        !std::isdigit(static_cast<unsigned char>(text[0]))) {
+        throw bad();
+    }
+    std::string rest = text.substr(static_cast<size_t>(used));
+    int bits = 8;
+    if (!rest.empty() && rest[0] == '@') {
+        int bits_used = 0;
+        if (std::sscanf(rest.c_str(), "@%2d%n", &bits, &bits_used) != 1) {
+            throw bad();
+        }
+        rest = rest.substr(static_cast<size_t>(bits_used));
+    }
+    PF_PixelFloat colour{1.0f, 0.0f, 0.0f, 0.0f};
+    if (!rest.empty()) {
+        float r = 0, g = 0, b = 0, a = 0;
+        int colour_used = 0;
+        if (std::sscanf(rest.c_str(), ":%f,%f,%f,%f%n", &r, &g, &b, &a, &colour_used) != 4 ||
+            static_cast<size_t>(colour_used) != rest.size()) {
+            throw bad();
+        }
+        colour = PF_PixelFloat{a, r, g, b};
+    }
+    constexpr int MaxSide = 16384;
+    if (width < 1 || height < 1 || width > MaxSide || height > MaxSide) {
+        throw std::invalid_argument("a layer is 1 to 16384 pixels wide and high, not \"" + text +
+                                    "\"");
+    }
+    PF_PixelFormat format = PF_PixelFormat_ARGB32;
+    if (bits == 16) {
+        format = PF_PixelFormat_ARGB64;
+    } else if (bits == 32) {
+        format = PF_PixelFormat_ARGB128;
+    } else if (bits != 8) {
+        throw std::invalid_argument("a layer has 8, 16 or 32 bits per channel, not \"" + text +
+                                    "\"");
+    }
+    auto world = std::make_shared<RenderWorld>(width, height, format);
+    Fill(*world, colour);
+    return world;
 }
 
 std::string LayerText(const PF_EffectWorld* world) {

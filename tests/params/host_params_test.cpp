@@ -94,7 +94,10 @@ TEST_F(HostParamsTest, ValuesAreRefusedWithAReasonWhenTheyDoNotFit) {
         {"NoiseType", "5", "takes values from 1 to 4"},
         {"NoiseVisible", "maybe", "takes on or off"},
         {"Gradient", "Gradient t 0", "is no gradient text"},
-        {"Layer1", "10x10", "takes \"none\""},
+        {"Layer1", "10x10@12", "8, 16 or 32 bits"},
+        {"Layer1", "0x5", "1 to 16384 pixels"},
+        {"Layer1", "10x10:1,0,0", "a layer is none or"},
+        {"Layer1", "picture.png", "a layer is none or"},
         {"NoiseGroupBegin", "1", "has no value"},
     };
     for (const auto& c : cases) {

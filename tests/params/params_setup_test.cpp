@@ -206,12 +206,7 @@ TEST_F(SetupTest, AFailedLockOfTheNoiseDefaultEndsWithOutOfMemoryAndLeaksNothing
     host::HandleLedger::Instance().FailNthLock(1);
     EXPECT_EQ(instance_.Setup(), PF_Err_OUT_OF_MEMORY);
     EXPECT_EQ(instance_.Count(), 25);
-    // The lock that gave null is still answered by an unlock; the handle is gone.
-    const host::HandleCounts counts = host::HandleLedger::Instance().Counts();
-    EXPECT_EQ(counts.live, live_at_start_);
-    EXPECT_EQ(counts.locked_now, 0u);
-    EXPECT_EQ(counts.misuses, 0u);
-    EXPECT_EQ(host::SuiteRegistry::Instance().Outstanding(), 0u);
+    ExpectNothingOutstanding();
 }
 
 TEST_F(SetupTest, AMissingHandleSuiteEndsWithBadCallbackParam) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effect/render_params.h"
+#include "host/world_suites.h"
 #include "params_fixture.h"
 
 namespace {
@@ -151,6 +152,28 @@ TEST_F(RenderParamsTest, ALayerWorldPointsAtTheChosenLayersPixels) {
     EXPECT_EQ(params.LayerWorld(MainParams::NoiseType), nullptr);  // no layer parameter
     EXPECT_EQ(params.CheckinRenderParams(&in_), PF_Err_NONE);
     EXPECT_EQ(params.LayerWorld(MainParams::Layer2), nullptr);
+}
+
+TEST_F(RenderParamsTest, ALayerGivenAsTextIsAFilledWorldOfItsDepth) {
+    instance_.SetFromText("Layer1", "3x2@16:1,0.5,0,1");
+    instance_.SetFromText("Layer3", "2x2@32:0.25,0.5,0.75,0.5");
+    RenderParams params(&in_);
+    ASSERT_EQ(params.ReadRenderParams(), PF_Err_NONE);
+    PF_LayerDef* multiply = params.LayerWorld(MainParams::Layer1);
+    ASSERT_NE(multiply, nullptr);
+    EXPECT_EQ(host::WorldPixelFormat(multiply), PF_PixelFormat_ARGB64);
+    const auto* deep = static_cast<const PF_Pixel16*>(multiply->data);
+    EXPECT_EQ(deep[5].alpha, 32768);
+    EXPECT_EQ(deep[5].red, 32768);
+    EXPECT_EQ(deep[5].green, 16384);
+    EXPECT_EQ(deep[5].blue, 0);
+    PF_LayerDef* gradient = params.LayerWorld(MainParams::Layer3);
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(host::WorldPixelFormat(gradient), PF_PixelFormat_ARGB128);
+    const auto* wide = static_cast<const PF_PixelFloat*>(gradient->data);
+    EXPECT_EQ(wide[3].green, 0.5f);
+    EXPECT_EQ(wide[3].alpha, 0.5f);
+    EXPECT_EQ(instance_.ValueText(15), "3x2");
 }
 
 TEST_F(RenderParamsTest, KeyframedValuesAreInterpolatedAtTheFramesTime) {
