@@ -63,8 +63,11 @@ std::vector<std::string> SplitChoices(const A_char* names) {
 
 Instance::Instance(Host& host) : host_(host) {
     {
+        // The callbacks find the instance by the Host; a second would take the first's place.
         std::lock_guard lock(registry_mutex);
-        Registry()[static_cast<PF_ProgPtr>(&host_)] = this;
+        if (!Registry().emplace(static_cast<PF_ProgPtr>(&host_), this).second) {
+            throw std::logic_error("the host already has an instance of the effect");
+        }
     }
     PF_InteractCallbacks& inter = host_.Interact();
     inter.add_param = &AddParamCallback;

@@ -68,6 +68,7 @@ struct StoredParam {
 
 class Instance {
   public:
+    // One instance per Host; a second throws std::logic_error.
     explicit Instance(Host& host);
     ~Instance();
     Instance(const Instance&) = delete;

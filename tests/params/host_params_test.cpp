@@ -52,6 +52,13 @@ TEST_F(HostParamsTest, AddParamRefusesRecordsAHostCannotKeep) {
     EXPECT_EQ(instance_.Count(), 2);
 }
 
+TEST_F(HostParamsTest, AHostKeepsOneInstance) {
+    EXPECT_THROW(host::Instance second(host_), std::logic_error);
+    PF_ParamDef def = Slider("Still mine", 1);
+    EXPECT_EQ(host_.Interact().add_param(&host_, -1, &def), PF_Err_NONE);
+    EXPECT_EQ(instance_.Count(), 1);
+}
+
 TEST_F(HostParamsTest, CheckoutsAreCountedAndStrayCheckinsRefused) {
     ASSERT_EQ(instance_.Setup(), PF_Err_NONE);
     PF_InteractCallbacks& inter = host_.Interact();
