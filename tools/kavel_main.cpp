@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     app.add_option("--module", common.module_path, "path of the effect module (Kavel.so)");
     tool::AddInfoCommand(app, common);
     tool::AddControlsCommand(app, common);
+    tool::AddRenderCommand(app, common);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

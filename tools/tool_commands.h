@@ -13,5 +13,6 @@ struct CommonOptions {
 
 void AddInfoCommand(CLI::App& app, CommonOptions& common);
 void AddControlsCommand(CLI::App& app, CommonOptions& common);
+void AddRenderCommand(CLI::App& app, CommonOptions& common);
 
 }  // namespace tool

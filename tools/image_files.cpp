@@ -1,0 +1,130 @@
+#include "tools/image_files.h"
+
+#include <OpenImageIO/imageio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace tool {
+namespace {
+
+// 16-bit host channels run from 0 to 32768; files use the whole 0 to 65535.
+A_u_short HostToFile16(A_u_short v) {
+    return static_cast<A_u_short>(std::min<std::uint32_t>((v * 65535u + 16384u) / 32768u, 65535u));
+}
+
+template <class T>
+T Quantised(float v, float full) {
+    return static_cast<T>(std::lround(std::clamp(v, 0.0f, 1.0f) * full));
+}
+
+}  // namespace
+
+std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_PixelFormat format) {
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto input = OIIO::ImageInput::open(path, &config);
+    if (!input) {
+        throw std::runtime_error("cannot read the layer image " + path + ": " + OIIO::geterror());
+    }
+    const OIIO::ImageSpec& spec = input->spec();
+    const int channels = spec.nchannels;
+    if (spec.width < 1 || spec.height < 1 || channels < 1 || spec.width > 32768 ||
+        spec.height > 32768) {
+        throw std::runtime_error("the layer image " + path + " has no usable size");
+    }
+    std::vector<float> pixels(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) *
+                              static_cast<size_t>(channels));
+    if (!input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data())) {
+        throw std::runtime_error("cannot read the layer image " + path + ": " + input->geterror());
+    }
+    auto world = std::make_unique<host::RenderWorld>(spec.width, spec.height, format);
+    for (int y = 0; y < spec.height; ++y) {
+        for (int x = 0; x < spec.width; ++x) {
+            const float* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(spec.width) +
+                                      static_cast<size_t>(x)) *
+                                     static_cast<size_t>(channels)];
+            const bool grey = channels < 3;
+            const float r = p[0];
+            const float g = grey ? p[0] : p[1];
+            const float b = grey ? p[0] : p[2];
+            const float a = channels == 2 ? p[1] : channels >= 4 ? p[3] : 1.0f;
+            switch (format) {
+                case PF_PixelFormat_ARGB32:
+                    world->At<PF_Pixel8>(x, y) = {
+                        Quantised<A_u_char>(a, 255), Quantised<A_u_char>(r, 255),
+                        Quantised<A_u_char>(g, 255), Quantised<A_u_char>(b, 255)};
+                    break;
+                case PF_PixelFormat_ARGB64:
+                    world->At<PF_Pixel16>(x, y) = {
+                        Quantised<A_u_short>(a, 32768), Quantised<A_u_short>(r, 32768),
+                        Quantised<A_u_short>(g, 32768), Quantised<A_u_short>(b, 32768)};
+                    break;
+                default:
+                    world->At<PF_PixelFloat>(x, y) = {a, r, g, b};
+                    break;
+            }
+        }
+    }
+    return world;
+}
+
+void WriteFrameImage(const std::string& path, host::RenderWorld& frame) {
+    const int width = frame.Width();
+    const int height = frame.Height();
+    const size_t values = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    OIIO::TypeDesc type = OIIO::TypeDesc::UINT8;
+    std::vector<unsigned char> bytes;
+    std::vector<A_u_short> shorts;
+    std::vector<float> floats;
+    const void* data = nullptr;
+    // Host pixels are alpha, red, green, blue; files take red, green, blue, alpha.
+    switch (frame.Format()) {
+        case PF_PixelFormat_ARGB32:
+            bytes.reserve(values);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const PF_Pixel8& p = frame.At<PF_Pixel8>(x, y);
+                    bytes.insert(bytes.end(), {p.red, p.green, p.blue, p.alpha});
+                }
+            }
+            data = bytes.data();
+            break;
+        case PF_PixelFormat_ARGB64:
+            type = OIIO::TypeDesc::UINT16;
+            shorts.reserve(values);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const PF_Pixel16& p = frame.At<PF_Pixel16>(x, y);
+                    shorts.insert(shorts.end(), {HostToFile16(p.red), HostToFile16(p.green),
+                                                 HostToFile16(p.blue), HostToFile16(p.alpha)});
+                }
+            }
+            data = shorts.data();
+            break;
+        default:
+            type = OIIO::TypeDesc::FLOAT;
+            floats.reserve(values);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const PF_PixelFloat& p = frame.At<PF_PixelFloat>(x, y);
+                    floats.insert(floats.end(), {p.red, p.green, p.blue, p.alpha});
+                }
+            }
+            data = floats.data();
+            break;
+    }
+    auto output = OIIO::ImageOutput::create(path);
+    if (!output) {
+        throw std::runtime_error("cannot write " + path + ": " + OIIO::geterror());
+    }
+    OIIO::ImageSpec spec(width, height, 4, type);
+    spec.attribute("oiio:UnassociatedAlpha", 1);
+    if (!output->open(path, spec) || !output->write_image(type, data) || !output->close()) {
+        throw std::runtime_error("cannot write " + path + ": " + output->geterror());
+    }
+}
+
+}  // namespace tool

@@ -1,0 +1,22 @@
+// Image files for kavel render: layer images read into host worlds at a frame's depth, and
+// rendered frames written out, both through OpenImageIO with straight (unassociated) alpha.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/render_world.h"
+
+namespace tool {
+
+// The image's pixels as a world of the given format (8-bit, 16-bit or float): grey images
+// give equal red, green and blue, images without alpha are opaque. Throws std::runtime_error
+// with a message for the user when the file cannot be read.
+std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_PixelFormat format);
+
+// Writes the world as an RGBA image: 8-bit frames as 8 bits, 16-bit frames as 16 bits (the
+// host's 0..32768 stretched to 0..65535), float frames as float where the file format has it
+// (EXR, TIFF). Throws std::runtime_error when the file cannot be written.
+void WriteFrameImage(const std::string& path, host::RenderWorld& frame);
+
+}  // namespace tool
