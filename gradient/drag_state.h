@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "gradient/gradient.h"
 #include "sdk/AE_EffectUI.h"
 
 struct GradientDragState {

@@ -1,7 +1,6 @@
 // Clicks in a gradient control: Ctrl-click cycles a stop's mode, a click on a stop starts a
 // drag, a double click adds a stop or opens the colour picker for the stop under it.
 #include <cmath>
-#include <iterator>
 
 #include "gradient/drag_state.h"
 #include "gradient/editor_geometry.h"
