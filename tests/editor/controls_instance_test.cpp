@@ -43,10 +43,12 @@ TEST_F(ControlsInstanceTest, ChangedValueIsTakenIntoTheInstanceAndItsPreset) {
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("t 0.5 sin"), std::string::npos) << after;
 
-    host::Instance reopened(host_);
-    ASSERT_EQ(reopened.Setup(), PF_Err_NONE);
-    host::ApplyPresetText(reopened, host::PresetText(instance_));
-    EXPECT_EQ(reopened.ValueText(index_), after);
+    // The preset holds the edit: it brings it back over another value.
+    const std::string preset = host::PresetText(instance_);
+    instance_.SetFromText("Gradient", before);
+    ASSERT_EQ(instance_.ValueText(index_), before);
+    host::ApplyPresetText(instance_, preset);
+    EXPECT_EQ(instance_.ValueText(index_), after);
 }
 
 }  // namespace
