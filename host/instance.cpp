@@ -12,10 +12,12 @@
 namespace host {
 namespace {
 
-// Instances by the effect_ref their Host hands out, for the callbacks.
+// Instances by the effect_ref their Host hands out, for the callbacks. The newest instance of
+// a Host answers them (as when a project is opened again); when it ends, the one before it
+// answers again.
 std::mutex registry_mutex;
-std::map<PF_ProgPtr, Instance*>& Registry() {
-    static std::map<PF_ProgPtr, Instance*> instances;
+std::map<PF_ProgPtr, std::vector<Instance*>>& Registry() {
+    static std::map<PF_ProgPtr, std::vector<Instance*>> instances;
     return instances;
 }
 
@@ -28,7 +30,7 @@ PF_Err WithInstance(PF_ProgPtr effect_ref, F&& call) {
         if (found == Registry().end()) {
             return PF_Err_BAD_CALLBACK_PARAM;
         }
-        instance = found->second;
+        instance = found->second.back();
     }
     return call(*instance);
 }
@@ -63,11 +65,8 @@ std::vector<std::string> SplitChoices(const A_char* names) {
 
 Instance::Instance(Host& host) : host_(host) {
     {
-        // The callbacks find the instance by the Host; a second would take the first's place.
         std::lock_guard lock(registry_mutex);
-        if (!Registry().emplace(static_cast<PF_ProgPtr>(&host_), this).second) {
-            throw std::logic_error("the host already has an instance of the effect");
-        }
+        Registry()[static_cast<PF_ProgPtr>(&host_)].push_back(this);
     }
     PF_InteractCallbacks& inter = host_.Interact();
     inter.add_param = &AddParamCallback;
@@ -78,13 +77,17 @@ Instance::Instance(Host& host) : host_(host) {
 
 Instance::~Instance() {
     Clear();
-    PF_InteractCallbacks& inter = host_.Interact();
-    inter.add_param = nullptr;
-    inter.register_ui = nullptr;
-    inter.checkout_param = nullptr;
-    inter.checkin_param = nullptr;
     std::lock_guard lock(registry_mutex);
-    Registry().erase(static_cast<PF_ProgPtr>(&host_));
+    std::vector<Instance*>& instances = Registry()[static_cast<PF_ProgPtr>(&host_)];
+    std::erase(instances, this);
+    if (instances.empty()) {
+        Registry().erase(static_cast<PF_ProgPtr>(&host_));
+        PF_InteractCallbacks& inter = host_.Interact();
+        inter.add_param = nullptr;
+        inter.register_ui = nullptr;
+        inter.checkout_param = nullptr;
+        inter.checkin_param = nullptr;
+    }
 }
 
 // ---- Callbacks -----------------------------------------------------------------------------

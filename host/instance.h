@@ -68,7 +68,8 @@ struct StoredParam {
 
 class Instance {
   public:
-    // One instance per Host; a second throws std::logic_error.
+    // While several instances of one Host live, the newest answers the callbacks; when it
+    // ends, the one before it answers again.
     explicit Instance(Host& host);
     ~Instance();
     Instance(const Instance&) = delete;

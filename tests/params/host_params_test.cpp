@@ -52,9 +52,14 @@ TEST_F(HostParamsTest, AddParamRefusesRecordsAHostCannotKeep) {
     EXPECT_EQ(instance_.Count(), 2);
 }
 
-TEST_F(HostParamsTest, AHostKeepsOneInstance) {
-    EXPECT_THROW(host::Instance second(host_), std::logic_error);
-    PF_ParamDef def = Slider("Still mine", 1);
+TEST_F(HostParamsTest, TheNewestInstanceOfAHostAnswersAndTheOneBeforeItAfterwards) {
+    PF_ParamDef def = Slider("Newest", 1);
+    {
+        host::Instance second(host_);
+        EXPECT_EQ(host_.Interact().add_param(&host_, -1, &def), PF_Err_NONE);
+        EXPECT_EQ(second.Count(), 1);
+        EXPECT_EQ(instance_.Count(), 0);
+    }
     EXPECT_EQ(host_.Interact().add_param(&host_, -1, &def), PF_Err_NONE);
     EXPECT_EQ(instance_.Count(), 1);
 }
