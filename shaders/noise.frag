@@ -117,10 +117,11 @@ vec3 hash33(vec3 p) {
     return -1.0 + 2.0 * vec3(q) * UIF;
 }
 
-// A smoothstep that stays defined when its edges meet: a zero-width soft edge is a hard step
-// (GLSL leaves smoothstep undefined for edge0 >= edge1, and llvmpipe yields NaN on the edge).
+// smoothstep, also defined when the edges meet (a cut's feather of 0): then a hard step that is
+// 1 only above the edge. GLSL leaves smoothstep undefined for edge0 >= edge1; this is the value
+// llvmpipe gives there (0 / 0 clamped to 0 at the edge itself), now on every driver.
 float softStep(float edge0, float edge1, float x) {
-    return edge1 > edge0 ? smoothstep(edge0, edge1, x) : step(edge0, x);
+    return edge1 > edge0 ? smoothstep(edge0, edge1, x) : (x > edge0 ? 1.0 : 0.0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -379,7 +380,8 @@ vec2 getHeight(vec2 uv) {
 // Contour lines and colouring
 
 // 0 on the contour through ref + k * pas, 1 away from it. lg converts the distance in val into
-// pixels; where val is flat (lg 0) only a value exactly on a level counts as on the line.
+// pixels; where val is flat (lg 0) only a value exactly on a level counts as on the line (the
+// plain quotient would be 0 / 0 there, which GLSL leaves undefined).
 float isoline(float val, float lg, float ref, float pas, float thickness) {
     float d = abs(mod(val - ref + pas * 0.5, pas) - pas * 0.5);
     float dist = d == 0.0 ? 0.0 : (lg > 0.0 ? d / lg : 1e30);

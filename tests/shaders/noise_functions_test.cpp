@@ -222,15 +222,21 @@ TEST_F(NoiseFunctions, SmokeKindSwirlsOneStepPerTenthOfComplexity) {
     }
 }
 
-TEST_F(NoiseFunctions, SmokeKindRunsItsEvolutionAtATenthOfTheSpeed) {
-    runner().Set("complexity", 4);
-    const NoiseCall call{0.3f, 0.6f, 3, 70.0f, 0, 2.0f, 1.0f, 0.5f, 0.0f, 0.1f, 4};
-    const auto kind = Evaluate(Probe::NoiseWithLoop, {call.Args()});
-    const auto smoke = Evaluate(
-        Probe::SmokeSteps,
-        {{{static_cast<float>(call.Qx()), static_cast<float>(call.Qy()), 70.0f * 0.1f * 0.1f, 1},
-          {1, 0, 0, 0}}});
-    EXPECT_NEAR(kind[0][0], smoke[0][0], 1e-5);
+TEST_F(NoiseFunctions, SmokeKindSwirlsFractalSimplexNoise) {
+    // The kind at (q, evolution * speed * 0.1) with the uniform complexity, against the swirl
+    // of fbm3 and fbm5 computed on the CPU. The swirl carries the noise's float rounding on
+    // through its steps, hence 1e-4.
+    const std::vector<NoiseCall> calls = {
+        {0.3f, 0.6f, 3, 70.0f, 0, 2.0f, 1.0f, 0.5f, 0.0f, 0.1f, 1},
+        {0.8f, 0.1f, 3, -300.0f, 0, 1.0f, 3.0f, 0.0f, -0.4f, 0.01f, 25},
+    };
+    for (const NoiseCall& c : calls) {
+        runner().Set("complexity", c.complexity);
+        const auto r = Evaluate(Probe::NoiseWithLoop, {c.Args()});
+        const double expected =
+            ref::Smoke({c.Qx(), c.Qy()}, c.evolution * c.speed * 0.1, c.complexity);
+        EXPECT_NEAR(r[0][0], expected, 1e-4) << "complexity " << c.complexity;
+    }
 }
 
 TEST_F(NoiseFunctions, SimplexAndPerlinNoiseMatchTheirFormulas) {
@@ -513,8 +519,9 @@ TEST_F(Height, SixteenBitLayerSamplesAreBroughtToOne) {
 }
 
 TEST_F(Height, CutsSoftenTheAlphaAndLeaveTheHeight) {
-    // Height held at 0 (contrast 0) plus the brightness; a zero feather is a hard step that
-    // keeps a height on the bottom threshold and drops one on the top threshold.
+    // Height held at 0 (contrast 0) plus the brightness. A zero feather is a hard step: a
+    // height on the threshold counts as below it, so the bottom cut drops it and the top cut
+    // keeps it.
     struct Case {
         bool bottom;
         float threshold, feather, height;
@@ -524,7 +531,7 @@ TEST_F(Height, CutsSoftenTheAlphaAndLeaveTheHeight) {
         {true, 0.2f, 0.4f, 0.3f, -1},    {true, 0.2f, 0.4f, 0.1f, 0.0},
         {true, 0.2f, 0.4f, 0.7f, 1.0},   {false, 0.6f, 0.4f, 0.5f, -1},
         {false, 0.6f, 0.4f, 0.7f, 0.0},  {false, 0.6f, 0.4f, 0.1f, 1.0},
-        {true, 0.0f, 0.0f, 0.0f, 1.0},   {false, 0.0f, 0.0f, 0.0f, 0.0},
+        {true, 0.0f, 0.0f, 0.0f, 0.0},   {false, 0.0f, 0.0f, 0.0f, 1.0},
         {true, 0.25f, 0.0f, 0.0f, 0.0},  {false, 0.25f, 0.0f, 0.0f, 1.0},
         {true, -0.25f, 0.0f, 0.0f, 1.0}, {false, -0.25f, 0.0f, 0.0f, 0.0},
     };

@@ -343,38 +343,84 @@ TEST_F(NoiseImages, WorleyKindRepeatsWithPeriodOneInEachCoordinate) {
     }
 }
 
-// Centres (alpha-weighted) of the runs of pixels in row 0 whose alpha is above one half.
-std::vector<double> LineCentres(const FloatImage& image) {
-    std::vector<double> centres;
+struct LineRun {
+    double centre;  // alpha-weighted
+    int pixels;
+};
+
+// The runs of pixels in row 0 whose alpha is above one half.
+std::vector<LineRun> LineRuns(const FloatImage& image) {
+    std::vector<LineRun> runs;
     double weight = 0.0;
     double moment = 0.0;
+    int pixels = 0;
     for (int x = 0; x <= image.width; ++x) {
         const float alpha = x < image.width ? image.At(x, 0)[3] : 0.0f;
         if (alpha > 0.5f) {
             weight += alpha;
             moment += alpha * x;
-        } else if (weight > 0.0) {
-            centres.push_back(moment / weight);
+            ++pixels;
+        } else if (pixels > 0) {
+            runs.push_back({moment / weight, pixels});
             weight = 0.0;
             moment = 0.0;
+            pixels = 0;
         }
     }
-    return centres;
+    return runs;
 }
 
-TEST_F(NoiseImages, ContourLinesLieAtEvenLevels) {
-    // n lines at k / (n + 1) of a height that is x / 255 at pixel x.
+TEST_F(NoiseImages, ContourLinesLieAtEvenLevelsAndAreMeasuredInFramePixels) {
+    // n lines at k / (n + 1) of a height that is x / 255 at pixel x. A line's alpha is above
+    // one half up to 0.5 frame pixel beyond its half width, and the target has two pixels per
+    // frame pixel: |x - centre| < 1 + width.
+    const float width = 2.2f;
     UseRampHeight();
     runner().Set("noiseVisible", 0);
     runner().Set("linesVisible", 1.0f);
-    runner().Set("linesWidth", 2.0f);
+    runner().Set("linesWidth", width);
     for (const int count : {1, 4, 9}) {
         SCOPED_TRACE("count " + std::to_string(count));
         runner().Set("linesCount", count);
-        const std::vector<double> centres = LineCentres(runner().Render(256, 1));
-        ASSERT_EQ(centres.size(), static_cast<size_t>(count));
+        const std::vector<LineRun> runs = LineRuns(runner().Render(256, 1));
+        ASSERT_EQ(runs.size(), static_cast<size_t>(count));
         for (int k = 1; k <= count; ++k) {
-            EXPECT_NEAR(centres[static_cast<size_t>(k - 1)], 255.0 * k / (count + 1), 0.5);
+            const double centre = 255.0 * k / (count + 1);
+            int pixels = 0;
+            for (int x = 0; x < 256; ++x) {
+                pixels += std::abs(x - centre) < 1.0 + width ? 1 : 0;
+            }
+            const LineRun& run = runs[static_cast<size_t>(k - 1)];
+            EXPECT_NEAR(run.centre, centre, 0.5) << "line " << k;
+            EXPECT_EQ(run.pixels, pixels) << "line " << k;
+        }
+    }
+}
+
+TEST_F(NoiseImages, LineCutsReadTheHeightNotTheLineHeight) {
+    // Line height = height + 0.1, so the four lines (levels 0.2 to 0.8) lie where the height is
+    // 0.1, 0.3, 0.5 and 0.7. Hard cuts at 0.55 and 0.65 keep the lines by that height.
+    struct Case {
+        bool bottom;
+        float threshold;
+        std::vector<double> levels;
+    };
+    const std::vector<Case> cases = {{true, 0.55f, {0.8}}, {false, 0.65f, {0.2, 0.4, 0.6}}};
+    UseRampHeight();
+    runner().Set("noiseVisible", 0);
+    runner().Set("linesVisible", 1.0f);
+    runner().Set("linesWidth", 2.2f);
+    runner().Set("linesOffset", 0.1f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bottom ? "bottom cut" : "top cut");
+        runner().Set("linesBottomCroppingEnabled", c.bottom ? 1 : 0);
+        runner().Set("linesTopCroppingEnabled", c.bottom ? 0 : 1);
+        runner().Set(c.bottom ? "linesBottomCroppingThreshold" : "linesTopCroppingThreshold",
+                     c.threshold);
+        const std::vector<LineRun> runs = LineRuns(runner().Render(256, 1));
+        ASSERT_EQ(runs.size(), c.levels.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_NEAR(runs[i].centre, 255.0 * (c.levels[i] - 0.1), 0.5);
         }
     }
 }
@@ -426,7 +472,7 @@ TEST_F(NoiseImages, LinesBlendByMode) {
     runner().Set("colorizeMode", 2);
     runner().Set("linesVisible", 1.0f);
     runner().Set("linesAlpha", line_alpha);
-    runner().Set("linesWidth", 2.0f);
+    runner().Set("linesWidth", 2.2f);
 
     struct Case {
         int mode;

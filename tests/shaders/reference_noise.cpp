@@ -134,6 +134,38 @@ double Simplex(Vec3 vd) {
     return 42.0 * result;
 }
 
+namespace {
+Vec3 Scaled(const Vec3& v, double factor) {
+    return {v[0] * factor, v[1] * factor, v[2] * factor};
+}
+}  // namespace
+
+double Fbm3(Vec3 v) {
+    return (Simplex(v) + Simplex(Scaled(v, 2)) / 2 + Simplex(Scaled(v, 4)) / 4) /
+           (1.0 + 0.5 + 0.25);
+}
+
+double Fbm5(Vec3 v) {
+    return (Simplex(v) + Simplex(Scaled(v, 2)) / 2 + Simplex(Scaled(v, 4)) / 4 +
+            Simplex(Scaled(v, 8)) / 8 + Simplex(Scaled(v, 16)) / 16) /
+           (1.0 + 0.5 + 0.25 + 0.125 + 0.0625);
+}
+
+double Smoke(Vec2 uv, double evolution, int complexity) {
+    const float s = 1.0f + static_cast<float>(complexity) * 0.1f;
+    const int steps = static_cast<int>(std::floor(s));
+    const double step_value = 1.0 / s;
+    Vec3 v{uv[0], uv[1], evolution};
+    for (int k = 0; k < steps; ++k) {
+        const double dx = Fbm3(v);
+        const double dy = Fbm3({v[0], v[1], static_cast<float>(v[2] + 1000.0)});
+        v[0] += dx * step_value;
+        v[1] += dy * step_value;
+    }
+    const double t = Fbm5(v) / 2.0 + 0.5;
+    return t * t * t * t * 2.0;
+}
+
 double Perlin(Vec3 p) {
     const Vec3 pi{std::floor(p[0]), std::floor(p[1]), std::floor(p[2])};
     const Vec3 pf{p[0] - pi[0], p[1] - pi[1], p[2] - pi[2]};

@@ -21,6 +21,10 @@ Vec2 Hash2(float x, float y);
 
 double Fluid(double x, double y, double evolution, double speed, Vec2 amplitude, int complexity);
 double Simplex(Vec3 v);
+double Fbm3(Vec3 v);
+double Fbm5(Vec3 v);
+// The Smoke kind; complexity is the program's uniform.
+double Smoke(Vec2 uv, double evolution, int complexity);
 double Perlin(Vec3 p);
 double Worley(Vec3 uv, double freq);
 // hash2 is passed in, so the arithmetic is checked apart from the sine-based hash.
