@@ -397,6 +397,45 @@ TEST_F(NoiseImages, ContourLinesLieAtEvenLevelsAndAreMeasuredInFramePixels) {
     }
 }
 
+TEST_F(NoiseImages, LinesShiftAndWidenByTheirOwnRandomNumbers) {
+    // Line k moves by (rand(k, seed) - 0.5) * linesRandomize / (n + 1) and widens by
+    // rand(k, seed + 2) * widthRandomize * width; its alpha noise must reach the threshold.
+    // rand comes from the GPU (the probe), as its sine is not exact.
+    const int count = 4;
+    const float seed = 3.0f;
+    const float width = 2.2f;
+    std::vector<ProbeArgs> args;
+    for (int k = 1; k <= count; ++k) {
+        args.push_back({{static_cast<float>(k), seed, 0, 0}});
+        args.push_back({{static_cast<float>(k), seed + 2.0f, 0, 0}});
+    }
+    NoiseProbe probe;
+    const std::vector<Rgba> random = probe.Evaluate(Probe::Rand, args);
+
+    UseRampHeight();
+    runner().Set("noiseVisible", 0);
+    runner().Set("linesVisible", 1.0f);
+    runner().Set("linesCount", count);
+    runner().Set("linesWidth", width);
+    runner().Set("randomSeed", seed);
+    runner().Set("linesRandomize", 0.5f);
+    runner().Set("widthRandomize", 1.0f);
+    const std::vector<LineRun> runs = LineRuns(runner().Render(256, 1));
+    ASSERT_EQ(runs.size(), static_cast<size_t>(count));
+    for (int k = 1; k <= count; ++k) {
+        const size_t i = static_cast<size_t>(k - 1);
+        const double level = (k + (random[2 * i][0] - 0.5) * 0.5) / (count + 1);
+        const double line_width = width + random[2 * i + 1][0] * width;
+        EXPECT_NEAR(runs[i].centre, 255.0 * level, 0.5) << "line " << k;
+        // Half a pixel either way, depending on where the centre falls between pixels.
+        EXPECT_NEAR(runs[i].pixels, 2.0 * (1.0 + line_width), 1.0) << "line " << k;
+    }
+
+    // An alpha-noise threshold above the Fluid kind's maximum 1 hides every line.
+    runner().Set("linesAlphaThreshold", 1.01f);
+    EXPECT_TRUE(LineRuns(runner().Render(256, 1)).empty());
+}
+
 TEST_F(NoiseImages, LineCutsReadTheHeightNotTheLineHeight) {
     // Line height = height + 0.1, so the four lines (levels 0.2 to 0.8) lie where the height is
     // 0.1, 0.3, 0.5 and 0.7. Hard cuts at 0.55 and 0.65 keep the lines by that height.
