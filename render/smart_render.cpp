@@ -1,6 +1,7 @@
 #include <glbinding/gl33core/gl.h>
 
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,12 @@ void DrawFrame(PF_InData* in_data, const AEGP_SuiteHandler& suites, RenderParams
 
     const std::int32_t width = worlds.input->width;
     const std::int32_t height = worlds.input->height;
+    // The noise target is twice the frame: a size beyond that no target can hold fails like an
+    // incomplete target.
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max() / 2;
+    if (width <= 0 || height <= 0 || width > largest || height > largest) {
+        throw AESDK_OpenGL_Fault(3);
+    }
     PrepareRenderTargets(*data, width, height);
 
     PF_PixelFormat format = PF_PixelFormat_INVALID;
@@ -107,6 +114,9 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* ext
     FrameWorlds worlds;
     bool inputCheckedOut = false;
     bool worldSuiteAcquired = false;
+    if (err == PF_Err_NONE && (extra == nullptr || extra->cb == nullptr)) {
+        err = PF_Err_BAD_CALLBACK_PARAM;  // no smart-render callbacks to check anything out
+    }
     if (err == PF_Err_NONE) {
         err = extra->cb->checkout_layer_pixels(in_data->effect_ref, 0, &worlds.input);
         inputCheckedOut = err == PF_Err_NONE;
@@ -132,7 +142,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* ext
             err = ErrorOf(std::current_exception());
         }
         // Also after a thrown 0: the frame is complete, the host may still ask to stop.
-        if (err == PF_Err_NONE) {
+        if (err == PF_Err_NONE && in_data->inter.abort != nullptr) {
             err = in_data->inter.abort(in_data->effect_ref);
         }
     }

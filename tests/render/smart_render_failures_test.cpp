@@ -74,6 +74,8 @@ TEST_F(SmartRenderFailureTest, EveryFailureAnswersAndGivesEverythingBack) {
          Drawn::nothing, true, true, BgraFormat},
         {"target beyond the GPU's limit", [](auto&, auto&) {}, PF_Err_OUT_OF_MEMORY, nullptr,
          Drawn::nothing, true, true, PF_PixelFormat_ARGB32, 70000},
+        {"an empty input", [](auto&, auto&) {}, PF_Err_OUT_OF_MEMORY, nullptr, Drawn::nothing, true,
+         true, PF_PixelFormat_ARGB32, 0},
         {"read-back handle not made",
          [](auto&, auto&) { host::HandleLedger::Instance().FailNthNew(1); }, PF_Err_OUT_OF_MEMORY,
          nullptr, Drawn::nothing, true, true},
