@@ -40,12 +40,12 @@ constexpr ParamSpec GroupEnd(MainParams id) {
     return {id, PF_Param_GROUP_END, 0, 0};
 }
 constexpr ParamSpec Popup(MainParams id, A_long name_slot, A_short num_choices, A_long list_slot) {
-    ParamSpec spec{id, PF_Param_POPUP, name_slot,
+    ParamSpec row{id, PF_Param_POPUP, name_slot,
                    PF_ParamFlag_CANNOT_TIME_VARY | PF_ParamFlag_CANNOT_INTERP};
-    spec.dephault = 1;
-    spec.text_slot = list_slot;
-    spec.num_choices = num_choices;
-    return spec;
+    row.dephault = 1;
+    row.text_slot = list_slot;
+    row.num_choices = num_choices;
+    return row;
 }
 constexpr ParamSpec FloatSlider(MainParams id, A_long name_slot, double valid_min, double valid_max,
                                 double slider_min, double slider_max, double dephault,
@@ -62,15 +62,15 @@ constexpr ParamSpec Slider(MainParams id, A_long name_slot, double valid_min, do
             valid_max, slider_min,      slider_max, dephault};
 }
 constexpr ParamSpec Angle(MainParams id, A_long name_slot, double degrees) {
-    ParamSpec spec{id, PF_Param_ANGLE, name_slot, 0};
-    spec.dephault = degrees;
-    return spec;
+    ParamSpec row{id, PF_Param_ANGLE, name_slot, 0};
+    row.dephault = degrees;
+    return row;
 }
 constexpr ParamSpec Checkbox(MainParams id, A_long name_slot, bool on, A_long label_slot) {
-    ParamSpec spec{id, PF_Param_CHECKBOX, name_slot, 0};
-    spec.dephault = on ? 1 : 0;
-    spec.text_slot = label_slot;
-    return spec;
+    ParamSpec row{id, PF_Param_CHECKBOX, name_slot, 0};
+    row.dephault = on ? 1 : 0;
+    row.text_slot = label_slot;
+    return row;
 }
 constexpr ParamSpec Layer(MainParams id, A_long name_slot) {
     return {id, PF_Param_LAYER, name_slot, 0};
@@ -89,6 +89,6 @@ inline const ParamSpec& ParamSpecOf(MainParams id) {
 }
 
 // Whether the parameter carries a value (group starts and ends carry none).
-constexpr bool HasValue(const ParamSpec& spec) {
-    return spec.type != PF_Param_GROUP_START && spec.type != PF_Param_GROUP_END;
+constexpr bool HasValue(const ParamSpec& row) {
+    return row.type != PF_Param_GROUP_START && row.type != PF_Param_GROUP_END;
 }

@@ -44,20 +44,20 @@ PF_Fixed DegreesToFixed(double degrees) {
     return static_cast<PF_Fixed>(std::lround(degrees * 65536.0));
 }
 
-// Fills the record's type-specific fields for `spec`; the record was cleared before (group
+// Fills the record's type-specific fields for `row`; the record was cleared before (group
 // ends excepted, which keep what the previous parameter left).
-void DescribeValue(PF_ParamDef& def, const ParamSpec& spec, PF_ArbitraryH gradient_default) {
-    switch (spec.type) {
+void DescribeValue(PF_ParamDef& def, const ParamSpec& row, PF_ArbitraryH gradient_default) {
+    switch (row.type) {
         case PF_Param_FLOAT_SLIDER: {
             PF_FloatSliderDef& fs = def.u.fs_d;
-            fs.valid_min = static_cast<PF_FpShort>(spec.valid_min);
-            fs.valid_max = static_cast<PF_FpShort>(spec.valid_max);
-            fs.slider_min = static_cast<PF_FpShort>(spec.slider_min);
-            fs.slider_max = static_cast<PF_FpShort>(spec.slider_max);
-            fs.dephault = static_cast<PF_FpShort>(spec.dephault);
+            fs.valid_min = static_cast<PF_FpShort>(row.valid_min);
+            fs.valid_max = static_cast<PF_FpShort>(row.valid_max);
+            fs.slider_min = static_cast<PF_FpShort>(row.slider_min);
+            fs.slider_max = static_cast<PF_FpShort>(row.slider_max);
+            fs.dephault = static_cast<PF_FpShort>(row.dephault);
             fs.value = fs.dephault;  // the single-precision default, widened
             fs.precision = 1;
-            fs.display_flags = spec.display == ValueDisplay::percent
+            fs.display_flags = row.display == ValueDisplay::percent
                                    ? static_cast<A_short>(PF_ValueDisplayFlag_PERCENT)
                                    : static_cast<A_short>(PF_ValueDisplayFlag_NONE);
             fs.curve_tolerance = 0.05f;
@@ -65,28 +65,28 @@ void DescribeValue(PF_ParamDef& def, const ParamSpec& spec, PF_ArbitraryH gradie
         }
         case PF_Param_SLIDER: {
             PF_SliderDef& sd = def.u.sd;
-            sd.valid_min = static_cast<A_long>(spec.valid_min);
-            sd.valid_max = static_cast<A_long>(spec.valid_max);
-            sd.slider_min = static_cast<A_long>(spec.slider_min);
-            sd.slider_max = static_cast<A_long>(spec.slider_max);
-            sd.dephault = static_cast<A_long>(spec.dephault);
+            sd.valid_min = static_cast<A_long>(row.valid_min);
+            sd.valid_max = static_cast<A_long>(row.valid_max);
+            sd.slider_min = static_cast<A_long>(row.slider_min);
+            sd.slider_max = static_cast<A_long>(row.slider_max);
+            sd.dephault = static_cast<A_long>(row.dephault);
             sd.value = sd.dephault;
             sd.value_str[0] = '\0';
             sd.value_desc[0] = '\0';
             break;
         }
         case PF_Param_ANGLE:
-            def.u.ad.value = def.u.ad.dephault = DegreesToFixed(spec.dephault);
+            def.u.ad.value = def.u.ad.dephault = DegreesToFixed(row.dephault);
             break;
         case PF_Param_CHECKBOX:
-            def.u.bd.value = def.u.bd.dephault = static_cast<A_long>(spec.dephault);
-            def.u.bd.u.nameptr = UiString(spec.text_slot);
+            def.u.bd.value = def.u.bd.dephault = static_cast<A_long>(row.dephault);
+            def.u.bd.u.nameptr = UiString(row.text_slot);
             break;
         case PF_Param_POPUP:
             def.u.pd.value = 1;
             def.u.pd.dephault = 1;
-            def.u.pd.num_choices = spec.num_choices;
-            def.u.pd.u.namesptr = UiString(spec.text_slot);
+            def.u.pd.num_choices = row.num_choices;
+            def.u.pd.u.namesptr = UiString(row.text_slot);
             break;
         case PF_Param_LAYER:
             def.u.ld.dephault = PF_LayerDefault_NONE;
@@ -95,7 +95,7 @@ void DescribeValue(PF_ParamDef& def, const ParamSpec& spec, PF_ArbitraryH gradie
             def.ui_flags = PF_PUI_CONTROL | PF_PUI_DONT_ERASE_CONTROL;
             def.ui_width = GradientControlWidth;
             def.ui_height = GradientControlHeight;
-            def.u.arb_d.id = static_cast<A_short>(ParamDiskId(ParamIdName(ToId(spec.id))));
+            def.u.arb_d.id = static_cast<A_short>(ParamDiskId(ParamIdName(ToId(row.id))));
             def.u.arb_d.pad = 0;
             def.u.arb_d.dephault = gradient_default;
             def.u.arb_d.value = nullptr;
@@ -124,9 +124,9 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
     PF_Err pending = PF_Err_NONE;
 
     PF_ParamDef def{};
-    for (const ParamSpec& spec : ParamTable) {
+    for (const ParamSpec& row : ParamTable) {
         GradientDefaults::Default* gradient = nullptr;
-        if (spec.id == MainParams::Gradient) {
+        if (row.id == MainParams::Gradient) {
             gradient = &defaults.noise;
             pending = NewGradientHandle(in_data, &gradient->handle);
             // A null handle or lock ends set-up here with 4: Get() raises it.
@@ -136,7 +136,7 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
                 GradientStop& first = value.begin()->second;  // black at 0, mode and alpha kept
                 first.r = first.g = first.b = 0.0f;
             }
-        } else if (spec.id == MainParams::LinesGradient) {
+        } else if (row.id == MainParams::LinesGradient) {
             gradient = &defaults.lines;
             if (pending == PF_Err_NONE) {
                 pending = NewGradientHandle(in_data, &gradient->handle);
@@ -144,17 +144,17 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
         }
 
         // A group end is added with the record as the previous parameter left it.
-        if (spec.type != PF_Param_GROUP_END) {
+        if (row.type != PF_Param_GROUP_END) {
             def = PF_ParamDef{};
         }
         ++out_data->num_params;
-        def.param_type = spec.type;
-        if (spec.type != PF_Param_GROUP_END) {
-            def.flags = spec.flags;
-            DescribeValue(def, spec, gradient != nullptr ? gradient->handle : nullptr);
-            in_data->utils->ansi.strcpy(def.name, UiString(spec.name_slot));
+        def.param_type = row.type;
+        if (row.type != PF_Param_GROUP_END) {
+            def.flags = row.flags;
+            DescribeValue(def, row, gradient != nullptr ? gradient->handle : nullptr);
+            in_data->utils->ansi.strcpy(def.name, UiString(row.name_slot));
         }
-        def.uu.id = ParamDiskId(ParamIdName(ToId(spec.id)));
+        def.uu.id = ParamDiskId(ParamIdName(ToId(row.id)));
 
         if (const PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
             err != PF_Err_NONE) {

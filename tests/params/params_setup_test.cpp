@@ -27,12 +27,12 @@ TEST_F(SetupTest, DeclaresThe86ParametersInOrderAndRegistersTheControlLast) {
     for (A_long id = 0; id < MainParamsCount; ++id) {
         SCOPED_TRACE(ParamIdName(id));
         const PF_ParamDef& def = instance_.Def(id + 1);
-        const ParamSpec& spec = ParamTable[static_cast<size_t>(id)];
+        const ParamSpec& row = ParamTable[static_cast<size_t>(id)];
         EXPECT_EQ(def.uu.id, ParamDiskId(ParamIdName(id)));
-        EXPECT_EQ(def.param_type, spec.type);
-        if (spec.type != PF_Param_GROUP_END) {
-            EXPECT_STREQ(def.name, UiString(spec.name_slot));
-            EXPECT_EQ(def.flags, spec.flags);
+        EXPECT_EQ(def.param_type, row.type);
+        if (row.type != PF_Param_GROUP_END) {
+            EXPECT_STREQ(def.name, UiString(row.name_slot));
+            EXPECT_EQ(def.flags, row.flags);
         }
     }
     std::vector<host::ParamCall> expected(86, host::ParamCall::add_param);

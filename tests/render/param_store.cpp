@@ -33,8 +33,8 @@ ParamStore::ParamStore()
                           {1.0f, GradientStop{GradientMode::sin, 1, 1, 1, 1}}}),
       noise_handle_(NewGradientValue(noise_)),
       lines_handle_(NewGradientValue(lines_)) {
-    for (const ParamSpec& spec : ParamTable) {
-        values_[spec.id] = spec.dephault;
+    for (const ParamSpec& row : ParamTable) {
+        values_[row.id] = row.dephault;
     }
 }
 
@@ -107,12 +107,12 @@ void ParamStore::ResetCounts() {
 }
 
 PF_ParamDef ParamStore::Definition(MainParams id, A_long time) {
-    const ParamSpec& spec = ParamSpecOf(id);
+    const ParamSpec& row = ParamSpecOf(id);
     const auto timed = by_time_.find(id);
     const double value = timed != by_time_.end() ? timed->second(time) : values_.at(id);
     PF_ParamDef def{};
-    def.param_type = spec.type;
-    switch (spec.type) {
+    def.param_type = row.type;
+    switch (row.type) {
         case PF_Param_FLOAT_SLIDER:
             def.u.fs_d.value = value;
             break;
