@@ -142,6 +142,35 @@ TEST_F(SmartRenderFailureTest, EveryFailureAnswersAndGivesEverythingBack) {
     }
 }
 
+TEST_F(SmartRenderFailureTest, WorldsWhoseRowsCannotHoldTheirWidthAreRefused) {
+    for (const bool layer : {false, true}) {
+        SCOPED_TRACE(layer ? "layer" : "output");
+        RenderWorld input(6, 2, PF_PixelFormat_ARGB32);
+        RenderWorld output(6, 2, PF_PixelFormat_ARGB32, 1);
+        RenderWorld layerWorld(6, 2, PF_PixelFormat_ARGB32);
+        FillWorld(output, Marker);
+        const std::vector<Rgba> before = FramePixels(output);
+        PF_EffectWorld shortRows = layer ? *layerWorld.World() : *output.World();
+        shortRows.rowbytes = 4 * 3;  // half a row
+        host::SmartFrame frame;
+        frame.input = &input;
+        frame.output = &output;
+        const A_long rowbytes = output.World()->rowbytes;
+        if (layer) {
+            params_.SetLayer(MainParams::Layer1, &shortRows);
+        } else {
+            output.World()->rowbytes = shortRows.rowbytes;
+        }
+        const host::SmartFrameResult result = Render(frame);
+        output.World()->rowbytes = rowbytes;
+        params_.SetLayer(MainParams::Layer1, nullptr);
+        EXPECT_EQ(result.render, PF_Err_BAD_CALLBACK_PARAM);
+        EXPECT_EQ(FramePixels(output), before);
+        EXPECT_TRUE(output.PaddingIntact());
+        ExpectEverythingGivenBack(result);
+    }
+}
+
 TEST_F(SmartRenderFailureTest, ARenderAfterAFailedContextOpensIt) {
     RenderWorld input(3, 2, PF_PixelFormat_ARGB32);
     RenderWorld output(3, 2, PF_PixelFormat_ARGB32);
