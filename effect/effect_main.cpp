@@ -3,6 +3,7 @@
 #include "effect/commands.h"
 #include "effect/custom_ui_params.h"
 #include "effect/effect_identity.h"
+#include "effect/host_error.h"
 
 PF_Err PluginDataEntryFunction(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inPluginDataCallBackPtr,
                                SPBasicSuite* /*inSPBasicSuitePtr*/, const char* /*inHostName*/,
@@ -16,14 +17,8 @@ PF_Err PluginDataEntryFunction(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inPlugin
 // module's boundary.
 PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                   PF_LayerDef* output, void* extra) {
-    try {
+    return AnswerOf([&] {
         BuildCustomUiParams();
         return DispatchCommand(cmd, in_data, out_data, params, output, extra);
-    } catch (PF_Err err) {
-        return err;
-    } catch (PF_ErrEnum err) {
-        return err;
-    } catch (...) {
-        return PF_Err_OUT_OF_MEMORY;
-    }
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effect/host_error.h"
 #include "effect/host_handle.h"
 #include "effect/ui_strings.h"
 #include "gl/render_contexts.h"
@@ -46,17 +47,15 @@ PF_Err GlobalSetdown(PF_InData* in_data, PF_OutData* out_data) {
         err = dispose_err;
     }
     // A failure while disposing sequence data replaces the result.
-    try {
+    const PF_Err sequence_err = AnswerOf([&] {
         if (in_data->sequence_data != nullptr) {
             in_data->utils->host_dispose_handle(in_data->sequence_data);
             out_data->sequence_data = nullptr;
         }
-    } catch (PF_Err thrown) {
-        err = thrown;
-    } catch (PF_ErrEnum thrown) {
-        err = thrown;
-    } catch (...) {
-        err = PF_Err_OUT_OF_MEMORY;
+        return PF_Err_NONE;
+    });
+    if (sequence_err != PF_Err_NONE) {
+        err = sequence_err;
     }
     return err;
 }

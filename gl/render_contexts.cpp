@@ -1,5 +1,7 @@
 #include "gl/render_contexts.h"
 
+#include "effect/host_error.h"
+
 using AESDK_OpenGL::AESDK_OpenGL_EffectCommonData;
 using AESDK_OpenGL::AESDK_OpenGL_EffectRenderData;
 
@@ -24,22 +26,16 @@ std::shared_ptr<AESDK_OpenGL_EffectRenderData> CurrentRenderContext() {
 }
 
 PF_Err CreateCommonData() {
-    try {
+    return AnswerOf([] {
         AESDK_OpenGL::SavedWglContext savedContext;
         CommonData = std::make_shared<AESDK_OpenGL_EffectCommonData>();
         AESDK_OpenGL::OpenContext(*CommonData, nullptr);
         return PF_Err_NONE;
-    } catch (PF_Err thrown) {
-        return thrown;
-    } catch (PF_ErrEnum thrown) {
-        return thrown;
-    } catch (...) {
-        return PF_Err_OUT_OF_MEMORY;
-    }
+    });
 }
 
 PF_Err ReleaseRenderContexts() {
-    try {
+    return AnswerOf([] {
         AESDK_OpenGL::SavedWglContext savedContext;
         {
             std::lock_guard lock(RenderContextsMutex);
@@ -48,11 +44,5 @@ PF_Err ReleaseRenderContexts() {
         }
         CommonData.reset();
         return PF_Err_NONE;
-    } catch (PF_Err thrown) {
-        return thrown;
-    } catch (PF_ErrEnum thrown) {
-        return thrown;
-    } catch (...) {
-        return PF_Err_OUT_OF_MEMORY;
-    }
+    });
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "effect/host_error.h"
 #include "effect/render_params.h"
 #include "gl/gl_base.h"
 #include "gl/render_contexts.h"
@@ -20,19 +21,6 @@
 using namespace gl33core;
 
 namespace {
-
-// The host error code of what was thrown: an integer as it is, anything else out of memory.
-PF_Err ErrorOf(const std::exception_ptr& thrown) {
-    try {
-        std::rethrow_exception(thrown);
-    } catch (PF_Err err) {
-        return err;
-    } catch (PF_ErrEnum err) {
-        return err;
-    } catch (...) {
-        return PF_Err_OUT_OF_MEMORY;
-    }
-}
 
 // The first failure of the call is its answer.
 void KeepFirst(PF_Err& err, PF_Err next) {
@@ -101,14 +89,14 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* ext
     try {
         err = params.ReadRenderParams();
     } catch (...) {
-        err = ErrorOf(std::current_exception());
+        err = HostErrorOf(std::current_exception());
     }
 
     std::optional<AEGP_SuiteHandler> suites;
     try {
         suites.emplace(in_data->pica_basicP);
     } catch (...) {
-        KeepFirst(err, ErrorOf(std::current_exception()));
+        KeepFirst(err, HostErrorOf(std::current_exception()));
     }
 
     FrameWorlds worlds;
@@ -139,7 +127,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* ext
         try {
             DrawFrame(in_data, *suites, params, worlds);
         } catch (...) {
-            err = ErrorOf(std::current_exception());
+            err = HostErrorOf(std::current_exception());
         }
         // Also after a thrown 0: the frame is complete, the host may still ask to stop.
         if (err == PF_Err_NONE && in_data->inter.abort != nullptr) {
@@ -166,6 +154,6 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         return Render(in_data, out_data, extra);
     } catch (...) {
         // Only making the parameter record can get here: nothing was taken from the host.
-        return ErrorOf(std::current_exception());
+        return HostErrorOf(std::current_exception());
     }
 }
