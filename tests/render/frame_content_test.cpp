@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
+#include "effect/param_ids.h"
 #include "tests/render/smart_render_fixture.h"
 
 using host::RenderWorld;
@@ -22,15 +25,14 @@ namespace {
 class FrameContentTest : public render_test::SmartRenderFixture {
   public:
     void SetFlatNoiseColour(const Rgba& c) {
-        params_.NoiseGradient() =
-            Gradient{{0.0f, GradientStop{GradientMode::sin, c[0], c[1], c[2], c[3]}},
-                     {1.0f, GradientStop{GradientMode::sin, c[0], c[1], c[2], c[3]}}};
+        SetNoiseGradient(Gradient{{0.0f, GradientStop{GradientMode::sin, c[0], c[1], c[2], c[3]}},
+                                  {1.0f, GradientStop{GradientMode::sin, c[0], c[1], c[2], c[3]}}});
     }
     // Fluid at complexity 1: a height that a test can work out.
-    void UseFluidComplexity1() { params_.Set(MainParams::Complexity, 1); }
+    void UseFluidComplexity1() { instance_->SetNumber("Complexity", 1); }
     // The shader's colour for a height with the default noise gradient, opaque.
     Rgba Coloured(float height) {
-        Rgba c = GradientTableSample(params_.NoiseGradient(), height);
+        Rgba c = GradientTableSample(NoiseGradient(), height);
         c[3] = 1.0f;
         return c;
     }
@@ -136,15 +138,16 @@ TEST_F(FrameContentTest, LayersMultiplyAddAndColour) {
     UseFluidComplexity1();
     for (const LayerCase& c : cases) {
         SCOPED_TRACE(c.what);
-        params_.Set(MainParams::ColorizeMode, c.layer == MainParams::Layer3 ? 2 : 1);
+        instance_->SetPopup("ColorizeMode", c.layer == MainParams::Layer3 ? 2 : 1);
         RenderWorld layer(7, 5, c.format, 2);
         FillWorld(layer, c.layerColour);
         const Rgba seen = FramePixels(layer)[0];  // as quantised at the layer's depth
-        params_.SetLayer(c.layer, layer.World());
+        const std::string layerKey = ParamIdName(ToId(c.layer));
+        instance_->SetLayer(layerKey, std::make_shared<PF_EffectWorld>(*layer.World()));
         RenderWorld input(7, 5, c.format);
         RenderWorld output(7, 5, c.format);
         const host::SmartFrameResult result = Render(input, output);
-        params_.SetLayer(c.layer, nullptr);
+        instance_->SetLayer(layerKey, std::shared_ptr<PF_EffectWorld>{});
         ASSERT_EQ(result.render, PF_Err_NONE);
         const auto expected = ExpectedFrame(FrameGeometry{7, 5, 0, 0, 7, 5}, [&](float u, float v) {
             return c.shaded(*this, FluidHeightComplexity1(u, v), seen);
@@ -193,8 +196,8 @@ TEST_F(FrameContentTest, PatternStaysInLayerCoordinates) {
 }
 
 TEST_F(FrameContentTest, NothingVisibleGivesATransparentFrame) {
-    params_.Set(MainParams::NoiseVisible, 0);
-    params_.Set(MainParams::LinesVisible, 0);
+    instance_->SetCheckbox("NoiseVisible", false);
+    instance_->SetCheckbox("LinesVisible", false);
     RenderWorld input(6, 4, PF_PixelFormat_ARGB32);
     RenderWorld output(6, 4, PF_PixelFormat_ARGB32);
     FillWorld(output, {1, 1, 1, 1});

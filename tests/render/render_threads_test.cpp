@@ -35,8 +35,10 @@ class RenderThreadsTest : public render_test::SmartRenderFixture {
 };
 
 TEST_F(RenderThreadsTest, ConcurrentThreadsGiveTheFramesOfOneThread) {
-    params_.SetByTime(MainParams::Evolution, [](A_long time) { return 25.0 * time; });
-    params_.Set(MainParams::LinesVisible, 1);
+    // 25 degrees a frame at 24 frames a second.
+    instance_->SetAngle("Evolution", 0, 0.0);
+    instance_->SetAngle("Evolution", 600, 1.0);
+    instance_->SetCheckbox("LinesVisible", true);
 
     std::vector<std::vector<Rgba>> expected(FrameCount);
     std::thread single([&] {
@@ -70,7 +72,7 @@ TEST_F(RenderThreadsTest, ConcurrentThreadsGiveTheFramesOfOneThread) {
         EXPECT_EQ(frames[static_cast<size_t>(k)], expected[static_cast<size_t>(k)])
             << "frame " << k;
     }
-    EXPECT_EQ(params_.Outstanding(), 0u);
+    EXPECT_EQ(instance_->Counts().Out(), 0u);
 }
 
 }  // namespace

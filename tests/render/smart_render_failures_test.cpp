@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "host/suite_registry.h"
@@ -25,7 +26,7 @@ enum class Drawn { nothing, frame, any };
 struct FailureCase {
     const char* what;
     // Arms the failure; may change the frame's worlds and format.
-    std::function<void(render_test::ParamStore&, host::SmartFrame&)> arm;
+    std::function<void(host::Instance&, host::SmartFrame&)> arm;
     PF_Err answer;
     const char* message;  // null: no message
     Drawn drawn;
@@ -47,7 +48,9 @@ class SmartRenderFailureTest : public render_test::SmartRenderFixture {
 TEST_F(SmartRenderFailureTest, EveryFailureAnswersAndGivesEverythingBack) {
     const FailureCase cases[] = {
         {"parameter checkout fails",
-         [](auto& params, auto&) { params.FailCheckout(3, PF_Err_INVALID_INDEX); },
+         [](auto& instance, auto&) {
+             instance.SetFaults({.checkout_at = 3, .checkout_error = PF_Err_INVALID_INDEX});
+         },
          PF_Err_INVALID_INDEX, nullptr, Drawn::nothing, false, false},
         {"no basic suite", [](auto&, auto& frame) { frame.without_basic_suite = true; },
          PF_Err_BAD_CALLBACK_PARAM, nullptr, Drawn::nothing, false, false},
@@ -91,21 +94,23 @@ TEST_F(SmartRenderFailureTest, EveryFailureAnswersAndGivesEverythingBack) {
          [](auto&, auto&) { host::SuiteRegistry::Instance().SetReleaseFails(kPFWorldSuite, true); },
          PF_Err_BAD_CALLBACK_PARAM, "Couldn't release suite.", Drawn::frame, true, true},
         {"parameter check-in fails",
-         [](auto& params, auto&) { params.FailCheckin(2, PF_Err_INVALID_INDEX); },
+         [](auto& instance, auto&) {
+             instance.SetFaults({.checkin_at = 2, .checkin_error = PF_Err_INVALID_INDEX});
+         },
          PF_Err_INVALID_INDEX, nullptr, Drawn::frame, true, true},
         {"input check-in fails",
          [](auto&, auto& frame) { frame.faults.checkin_layer_pixels = PF_Err_INVALID_INDEX; },
          PF_Err_INVALID_INDEX, nullptr, Drawn::frame, true, true},
         {"the first failure wins over later ones",
-         [](auto& params, auto& frame) {
+         [](auto& instance, auto& frame) {
              frame.faults.abort = PF_Interrupt_CANCEL;
-             params.FailCheckin(1, PF_Err_INVALID_INDEX);
+             instance.SetFaults({.checkin_at = 1, .checkin_error = PF_Err_INVALID_INDEX});
              frame.faults.checkin_layer_pixels = PF_Err_INTERNAL_STRUCT_DAMAGED;
          },
          PF_Interrupt_CANCEL, nullptr, Drawn::frame, true, true},
     };
-    params_.NoiseGradient() = Gradient{{0.0f, GradientStop{GradientMode::sin, 1, 1, 1, 1}},
-                                       {1.0f, GradientStop{GradientMode::sin, 1, 1, 1, 1}}};
+    SetNoiseGradient(Gradient{{0.0f, GradientStop{GradientMode::sin, 1, 1, 1, 1}},
+                              {1.0f, GradientStop{GradientMode::sin, 1, 1, 1, 1}}});
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         RenderWorld input(c.width, 2, c.format);
@@ -115,8 +120,9 @@ TEST_F(SmartRenderFailureTest, EveryFailureAnswersAndGivesEverythingBack) {
         host::SmartFrame frame;
         frame.input = &input;
         frame.output = &output;
-        c.arm(params_, frame);
+        c.arm(*instance_, frame);
         host::SuiteRegistry::Instance().ResetCounts();
+        const size_t checkoutCalls = instance_->Counts().checkout_calls;
         const host::SmartFrameResult result = Render(frame);
         host::SuiteRegistry::Instance().ResetControls();
         host::ResetWorldSuiteFaults();
@@ -129,7 +135,7 @@ TEST_F(SmartRenderFailureTest, EveryFailureAnswersAndGivesEverythingBack) {
         EXPECT_EQ(result.counts.layer_pixel_checkouts, c.inputCheckedOut ? 1u : 0u);
         EXPECT_EQ(host::SuiteRegistry::Instance().Acquisitions(kPFWorldSuite),
                   c.worldSuiteAcquired ? 1u : 0u);
-        EXPECT_GT(params_.Checkouts(), 0u);
+        EXPECT_GT(instance_->Counts().checkout_calls, checkoutCalls);
         ExpectEverythingGivenBack(result);
         if (c.drawn == Drawn::nothing) {
             EXPECT_EQ(FramePixels(output), before) << "drawn although the frame failed";
@@ -157,13 +163,13 @@ TEST_F(SmartRenderFailureTest, WorldsWhoseRowsCannotHoldTheirWidthAreRefused) {
         frame.output = &output;
         const A_long rowbytes = output.World()->rowbytes;
         if (layer) {
-            params_.SetLayer(MainParams::Layer1, &shortRows);
+            instance_->SetLayer("Layer1", std::make_shared<PF_EffectWorld>(shortRows));
         } else {
             output.World()->rowbytes = shortRows.rowbytes;
         }
         const host::SmartFrameResult result = Render(frame);
         output.World()->rowbytes = rowbytes;
-        params_.SetLayer(MainParams::Layer1, nullptr);
+        instance_->SetLayer("Layer1", std::shared_ptr<PF_EffectWorld>{});
         EXPECT_EQ(result.render, PF_Err_BAD_CALLBACK_PARAM);
         EXPECT_EQ(FramePixels(output), before);
         EXPECT_TRUE(output.PaddingIntact());

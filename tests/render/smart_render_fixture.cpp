@@ -2,14 +2,18 @@
 
 #include <cmath>
 
+#include "gradient/gradient_text.h"
 #include "host/suite_registry.h"
 #include "host/world_suites.h"
 
 namespace render_test {
 
 void SmartRenderFixture::SetUp() {
-    params_.Install(host_.Interact());
     ASSERT_EQ(host_.Command(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+    instance_.emplace(host_);
+    ASSERT_EQ(instance_->Setup(), PF_Err_NONE);
+    SetNoiseGradient(Gradient{{0.0f, GradientStop{GradientMode::sin, 0, 0, 0, 1}},
+                              {1.0f, GradientStop{GradientMode::sin, 1, 1, 1, 1}}});
     host::InstallWorldSuites();
     host::SuiteRegistry::Instance().ResetCounts();
     host::HandleLedger::Instance().ResetCounts();
@@ -19,6 +23,7 @@ void SmartRenderFixture::SetUp() {
 void SmartRenderFixture::TearDown() {
     host::ResetWorldSuiteFaults();
     host::SuiteRegistry::Instance().ResetControls();
+    instance_.reset();
     host_.Command(PF_Cmd_GLOBAL_SETDOWN);
 }
 
@@ -33,12 +38,11 @@ host::SmartFrameResult SmartRenderFixture::Render(host::RenderWorld& input,
 }
 
 host::SmartFrameResult SmartRenderFixture::Render(const host::SmartFrame& frame) {
-    params_.ResetCounts();
     return host::RenderSmartFrame(host_, frame);
 }
 
 void SmartRenderFixture::ExpectEverythingGivenBack(const host::SmartFrameResult& result) {
-    EXPECT_EQ(params_.Outstanding(), 0u) << "parameters still checked out";
+    EXPECT_EQ(instance_->Counts().Out(), 0u) << "parameters still checked out";
     EXPECT_EQ(result.counts.LayerPixelsOut(), 0u) << "input pixels still checked out";
     EXPECT_EQ(result.counts.misuses, 0u);
     EXPECT_EQ(host::SuiteRegistry::Instance().Outstanding(), 0u) << "suites not released";
@@ -46,6 +50,11 @@ void SmartRenderFixture::ExpectEverythingGivenBack(const host::SmartFrameResult&
     EXPECT_EQ(handles.live, handles_before_.live) << "handles not disposed";
     EXPECT_EQ(handles.locked_now, 0u) << "handles left locked";
     EXPECT_EQ(handles.misuses, 0u);
+}
+
+void SmartRenderFixture::SetNoiseGradient(const Gradient& gradient) {
+    instance_->SetGradient("Gradient", GradientToText(gradient));
+    noise_gradient_ = gradient;
 }
 
 std::vector<Rgba> FramePixels(host::RenderWorld& world) {

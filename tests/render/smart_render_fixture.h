@@ -1,16 +1,19 @@
-// A host with the effect loaded and globally set up, a parameter store at the defaults, and
-// helpers to render frames through the host's smart-render play and to read them back.
+// A host with the effect loaded and globally set up, an applied instance with its parameters
+// set up (the noise gradient black to white), and helpers to render frames through the host's
+// smart-render play and to read them back.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
+#include "gradient/gradient.h"
 #include "host/handle_ledger.h"
 #include "host/host.h"
+#include "host/instance.h"
 #include "host/render_world.h"
 #include "host/smart_render.h"
-#include "tests/render/param_store.h"
 #include "tests/render/reference_frame.h"
 
 namespace render_test {
@@ -27,9 +30,17 @@ class SmartRenderFixture : public ::testing::Test {
     // Every parameter, the input pixels, every suite and every handle the frame took is back.
     void ExpectEverythingGivenBack(const host::SmartFrameResult& result);
 
+    // Makes `gradient` the noise gradient's value, through its text form as a user types it.
+    void SetNoiseGradient(const Gradient& gradient);
+    const Gradient& NoiseGradient() const { return noise_gradient_; }
+
     host::Host host_;
-    ParamStore params_;
+    // Ends before global set-down, as the host disposes an instance's values first.
+    std::optional<host::Instance> instance_;
     host::HandleCounts handles_before_{};
+
+  private:
+    Gradient noise_gradient_;
 };
 
 // The frame's pixels as straight (red, green, blue, alpha) on the 0 to 1 scale: 8-bit / 255,
