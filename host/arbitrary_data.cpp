@@ -15,19 +15,19 @@ PF_Err ArbitraryData::Send(PF_ArbParamsExtra& extra) {
     return host_.Send(PF_Cmd_ARBITRARY_CALLBACK, in, out, nullptr, nullptr, &extra);
 }
 
-void ArbitraryData::Keep(PF_ArbitraryH value) {
-    if (value != nullptr) {
-        live_.insert(value);
+PF_Err ArbitraryData::SendMaking(PF_ArbParamsExtra& extra, PF_ArbitraryH* made) {
+    *made = nullptr;
+    const PF_Err err = Send(extra);
+    if (*made != nullptr) {
+        live_.insert(*made);
     }
+    return err;
 }
 
 PF_Err ArbitraryData::New(PF_ArbitraryH* value) {
     PF_ArbParamsExtra extra = Record(PF_Arbitrary_NEW_FUNC);
-    *value = nullptr;
     extra.u.new_func_params.arbPH = value;
-    const PF_Err err = Send(extra);
-    Keep(*value);
-    return err;
+    return SendMaking(extra, value);
 }
 
 PF_Err ArbitraryData::Dispose(PF_ArbitraryH value) {
@@ -42,12 +42,9 @@ PF_Err ArbitraryData::Dispose(PF_ArbitraryH value) {
 
 PF_Err ArbitraryData::Copy(PF_ArbitraryH source, PF_ArbitraryH* copy) {
     PF_ArbParamsExtra extra = Record(PF_Arbitrary_COPY_FUNC);
-    *copy = nullptr;
     extra.u.copy_func_params.src_arbH = source;
     extra.u.copy_func_params.dst_arbPH = copy;
-    const PF_Err err = Send(extra);
-    Keep(*copy);
-    return err;
+    return SendMaking(extra, copy);
 }
 
 PF_Err ArbitraryData::FlatSize(PF_ArbitraryH value, A_u_long* size) {
@@ -67,26 +64,20 @@ PF_Err ArbitraryData::Flatten(PF_ArbitraryH value, A_u_long size, void* buffer) 
 
 PF_Err ArbitraryData::Unflatten(const void* data, A_u_long size, PF_ArbitraryH* value) {
     PF_ArbParamsExtra extra = Record(PF_Arbitrary_UNFLATTEN_FUNC);
-    *value = nullptr;
     extra.u.unflatten_func_params.buf_sizeLu = size;
     extra.u.unflatten_func_params.flat_dataPV = data;
     extra.u.unflatten_func_params.arbPH = value;
-    const PF_Err err = Send(extra);
-    Keep(*value);
-    return err;
+    return SendMaking(extra, value);
 }
 
 PF_Err ArbitraryData::Interpolate(PF_ArbitraryH left, PF_ArbitraryH right, PF_FpLong t,
                                   PF_ArbitraryH* value) {
     PF_ArbParamsExtra extra = Record(PF_Arbitrary_INTERP_FUNC);
-    *value = nullptr;
     extra.u.interp_func_params.left_arbH = left;
     extra.u.interp_func_params.right_arbH = right;
     extra.u.interp_func_params.tF = t;
     extra.u.interp_func_params.interpPH = value;
-    const PF_Err err = Send(extra);
-    Keep(*value);
-    return err;
+    return SendMaking(extra, value);
 }
 
 PF_Err ArbitraryData::Compare(PF_ArbitraryH a, PF_ArbitraryH b, PF_ArbCompareResult* result) {
@@ -114,13 +105,10 @@ PF_Err ArbitraryData::Print(PF_ArbitraryH value, A_u_long size, A_char* buffer) 
 
 PF_Err ArbitraryData::Scan(const A_char* text, A_u_long size, PF_ArbitraryH* value) {
     PF_ArbParamsExtra extra = Record(PF_Arbitrary_SCAN_FUNC);
-    *value = nullptr;
     extra.u.scan_func_params.bufPC = text;
     extra.u.scan_func_params.bytes_to_scanLu = size;
     extra.u.scan_func_params.arbPH = value;
-    const PF_Err err = Send(extra);
-    Keep(*value);
-    return err;
+    return SendMaking(extra, value);
 }
 
 PF_Err ArbitraryData::FlattenToBytes(PF_ArbitraryH value, std::vector<uint8_t>& bytes) {

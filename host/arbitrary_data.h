@@ -48,7 +48,9 @@ class ArbitraryData {
 
   private:
     PF_ArbParamsExtra Record(PF_FunctionSelector selector) const;
-    void Keep(PF_ArbitraryH value);
+    // Sends a record whose out-handle is `made`: it starts null, and whatever the effect puts
+    // there is kept live, even when the call failed.
+    PF_Err SendMaking(PF_ArbParamsExtra& extra, PF_ArbitraryH* made);
 
     Host& host_;
     void* refcon_;
