@@ -87,9 +87,11 @@ A_Err RegisterWithAEGP(AEGP_GlobalRefcon, const A_char* name, AEGP_PluginID* id)
 PF_HandleSuite2 HandleSuite = {NewHandle32,   LockHandle,   UnlockHandle,
                                DisposeHandle, HandleSize32, ResizeHandle32};
 
-PF_ANSICallbacksSuite1 AnsiSuite = {::atan, ::atan2, ::ceil, ::cos,   ::exp, ::fabs, ::floor,
-                                    ::fmod, ::hypot, ::log,  ::log10, ::pow, ::sin,  ::sqrt,
-                                    ::tan,  Sprintf, Strcpy, ::asin,  ::acos};
+constexpr PF_ANSIRoutines AnsiRoutines = {::atan, ::atan2, ::ceil, ::cos,   ::exp, ::fabs, ::floor,
+                                          ::fmod, ::hypot, ::log,  ::log10, ::pow, ::sin,  ::sqrt,
+                                          ::tan,  Sprintf, Strcpy, ::asin,  ::acos};
+
+PF_ANSICallbacksSuite1 AnsiSuite = {AnsiRoutines};
 
 AEGP_UtilitySuite7 UtilitySuite = {
     [](AEGP_PluginID, const A_char*) -> A_Err { return PF_Err_NONE; },
@@ -117,9 +119,7 @@ PF_UtilCallbacks MakeUtilCallbacks() {
     utils.host_dispose_handle = DisposeHandle;
     utils.host_get_handle_size = HandleSize;
     utils.host_resize_handle = ResizeHandle;
-    utils.ansi = PF_ANSICallbacks{::atan, ::atan2, ::ceil, ::cos,   ::exp,  ::fabs, ::floor,
-                                  ::fmod, ::hypot, ::log,  ::log10, ::pow,  ::sin,  ::sqrt,
-                                  ::tan,  Sprintf, Strcpy, ::asin,  ::acos, {0}};
+    utils.ansi = PF_ANSICallbacks{AnsiRoutines, {0}};
     return utils;
 }
 

@@ -382,7 +382,8 @@ struct PF_InteractCallbacks {
     void* reserved[10];
 };
 
-struct PF_ANSICallbacks {
+// The maths and text routines the host offers, in the utility callbacks and as a suite.
+struct PF_ANSIRoutines {
     A_FpLong (*atan)(A_FpLong);
     A_FpLong (*atan2)(A_FpLong y, A_FpLong x);
     A_FpLong (*ceil)(A_FpLong);
@@ -402,6 +403,9 @@ struct PF_ANSICallbacks {
     A_char* (*strcpy)(A_char*, const A_char*);
     A_FpLong (*asin)(A_FpLong);
     A_FpLong (*acos)(A_FpLong);
+};
+
+struct PF_ANSICallbacks : PF_ANSIRoutines {
     A_long ansi_procs[1];
 };
 

@@ -29,21 +29,21 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
     if (!input) {
         throw std::runtime_error("cannot read the layer image " + path + ": " + OIIO::geterror());
     }
-    const OIIO::ImageSpec& spec = input->spec();
-    const int channels = spec.nchannels;
-    if (spec.width < 1 || spec.height < 1 || channels < 1 || spec.width > 32768 ||
-        spec.height > 32768) {
+    const OIIO::ImageSpec& image = input->spec();
+    const int channels = image.nchannels;
+    if (image.width < 1 || image.height < 1 || channels < 1 || image.width > 32768 ||
+        image.height > 32768) {
         throw std::runtime_error("the layer image " + path + " has no usable size");
     }
-    std::vector<float> pixels(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) *
+    std::vector<float> pixels(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
                               static_cast<size_t>(channels));
     if (!input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data())) {
         throw std::runtime_error("cannot read the layer image " + path + ": " + input->geterror());
     }
-    auto world = std::make_unique<host::RenderWorld>(spec.width, spec.height, format);
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            const float* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(spec.width) +
+    auto world = std::make_unique<host::RenderWorld>(image.width, image.height, format);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const float* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(image.width) +
                                       static_cast<size_t>(x)) *
                                      static_cast<size_t>(channels)];
             const bool grey = channels < 3;
@@ -120,9 +120,9 @@ void WriteFrameImage(const std::string& path, host::RenderWorld& frame) {
     if (!output) {
         throw std::runtime_error("cannot write " + path + ": " + OIIO::geterror());
     }
-    OIIO::ImageSpec spec(width, height, 4, type);
-    spec.attribute("oiio:UnassociatedAlpha", 1);
-    if (!output->open(path, spec) || !output->write_image(type, data) || !output->close()) {
+    OIIO::ImageSpec image(width, height, 4, type);
+    image.attribute("oiio:UnassociatedAlpha", 1);
+    if (!output->open(path, image) || !output->write_image(type, data) || !output->close()) {
         throw std::runtime_error("cannot write " + path + ": " + output->geterror());
     }
 }
