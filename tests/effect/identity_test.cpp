@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effect/effect_identity.h"
+#include "effect/effect_main.h"
 #include "effect/sequence_data.h"
 #include "host/module.h"
 #include "host/pipl_reader.h"
@@ -110,6 +111,51 @@ TEST(PropertyResource, DamagedResourcesAreRefusedWithAReason) {
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
         }
+    }
+}
+
+// The registration export hands the host the identity and answers what the host answered.
+struct SeenRegistration {
+    PF_PluginDataPtr host = nullptr;
+    std::string name, match_name, category, entry_point;
+    A_long kind = 0, major = 0, minor = 0, reserved = 0;
+    int calls = 0;
+    PF_Err answer = PF_Err_NONE;
+};
+
+PF_Err RecordRegistration(PF_PluginDataPtr host, const A_u_char* name, const A_u_char* match_name,
+                          const A_u_char* category, const A_u_char* entry_point, A_long kind,
+                          A_long major, A_long minor, A_long reserved) {
+    auto* seen = static_cast<SeenRegistration*>(host);
+    seen->host = host;
+    seen->name = reinterpret_cast<const char*>(name);
+    seen->match_name = reinterpret_cast<const char*>(match_name);
+    seen->category = reinterpret_cast<const char*>(category);
+    seen->entry_point = reinterpret_cast<const char*>(entry_point);
+    seen->kind = kind;
+    seen->major = major;
+    seen->minor = minor;
+    seen->reserved = reserved;
+    ++seen->calls;
+    return seen->answer;
+}
+
+TEST(Registration, PassesTheIdentityOnceAndAnswersWhatTheHostAnswered) {
+    for (const PF_Err answer : {PF_Err{PF_Err_NONE}, PF_Err{PF_Err_OUT_OF_MEMORY}, PF_Err{-7}}) {
+        SeenRegistration seen;
+        seen.answer = answer;
+        EXPECT_EQ(PluginDataEntryFunction(&seen, RecordRegistration, nullptr, "host", "1.0"),
+                  answer);
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.host, &seen);
+        EXPECT_EQ(seen.name, "Kavel");
+        EXPECT_EQ(seen.match_name, "Toskarin Kavel");
+        EXPECT_EQ(seen.category, "Toskarin");
+        EXPECT_EQ(seen.entry_point, "EffectMain");
+        EXPECT_EQ(seen.kind, 0x65464B54);
+        EXPECT_EQ(seen.major, 13);
+        EXPECT_EQ(seen.minor, 27);
+        EXPECT_EQ(seen.reserved, 8);
     }
 }
 
