@@ -164,6 +164,22 @@ SmartFrameResult RenderSmartFrame(Host& host, const SmartFrame& frame) {
     PF_SmartRenderInput render_input{request, bitdepth, nullptr, nullptr, 0, 0};
     PF_SmartRenderCallbacks callbacks{CheckoutLayerPixels, CheckinLayerPixels, CheckoutOutput};
     PF_SmartRenderExtra extra{&render_input, &callbacks};
+    switch (frame.missing_callback) {
+        case SmartFrame::Missing::none:
+            break;
+        case SmartFrame::Missing::record:
+            extra.cb = nullptr;
+            break;
+        case SmartFrame::Missing::checkout_layer_pixels:
+            callbacks.checkout_layer_pixels = nullptr;
+            break;
+        case SmartFrame::Missing::checkin_layer_pixels:
+            callbacks.checkin_layer_pixels = nullptr;
+            break;
+        case SmartFrame::Missing::checkout_output:
+            callbacks.checkout_output = nullptr;
+            break;
+    }
     PF_InData in = FrameInData(host, frame);
     if (frame.without_basic_suite) {
         in.pica_basicP = nullptr;

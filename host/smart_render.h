@@ -49,6 +49,15 @@ struct SmartFrame {
     SmartRenderFaults faults;
     // The render command's input record carries no basic suite.
     bool without_basic_suite = false;
+    // A smart-render callback the render command's record leaves out; `record`: no record.
+    enum class Missing {
+        none,
+        record,
+        checkout_layer_pixels,
+        checkin_layer_pixels,
+        checkout_output
+    };
+    Missing missing_callback = Missing::none;
 };
 
 struct SmartFrameResult {

@@ -102,7 +102,10 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* ext
     FrameWorlds worlds;
     bool inputCheckedOut = false;
     bool worldSuiteAcquired = false;
-    if (err == PF_Err_NONE && (extra == nullptr || extra->cb == nullptr)) {
+    // Nothing is checked out unless it can be given back.
+    if (err == PF_Err_NONE &&
+        (extra == nullptr || extra->cb == nullptr || extra->cb->checkout_layer_pixels == nullptr ||
+         extra->cb->checkin_layer_pixels == nullptr || extra->cb->checkout_output == nullptr)) {
         err = PF_Err_BAD_CALLBACK_PARAM;  // no smart-render callbacks to check anything out
     }
     if (err == PF_Err_NONE) {

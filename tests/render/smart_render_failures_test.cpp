@@ -54,6 +54,24 @@ TEST_F(SmartRenderFailureTest, EveryFailureAnswersAndGivesEverythingBack) {
          PF_Err_INVALID_INDEX, nullptr, Drawn::nothing, false, false},
         {"no basic suite", [](auto&, auto& frame) { frame.without_basic_suite = true; },
          PF_Err_BAD_CALLBACK_PARAM, nullptr, Drawn::nothing, false, false},
+        {"no smart-render callbacks",
+         [](auto&, auto& frame) { frame.missing_callback = host::SmartFrame::Missing::record; },
+         PF_Err_BAD_CALLBACK_PARAM, nullptr, Drawn::nothing, false, false},
+        {"no input checkout callback",
+         [](auto&, auto& frame) {
+             frame.missing_callback = host::SmartFrame::Missing::checkout_layer_pixels;
+         },
+         PF_Err_BAD_CALLBACK_PARAM, nullptr, Drawn::nothing, false, false},
+        {"no input check-in callback",
+         [](auto&, auto& frame) {
+             frame.missing_callback = host::SmartFrame::Missing::checkin_layer_pixels;
+         },
+         PF_Err_BAD_CALLBACK_PARAM, nullptr, Drawn::nothing, false, false},
+        {"no output checkout callback",
+         [](auto&, auto& frame) {
+             frame.missing_callback = host::SmartFrame::Missing::checkout_output;
+         },
+         PF_Err_BAD_CALLBACK_PARAM, nullptr, Drawn::nothing, false, false},
         {"input checkout fails",
          [](auto&, auto& frame) { frame.faults.checkout_layer_pixels = PF_Err_INVALID_INDEX; },
          PF_Err_INVALID_INDEX, nullptr, Drawn::nothing, false, false},
