@@ -36,6 +36,9 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_Layer
 PF_Err Event(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
              void* extra) {
     auto* event = static_cast<PF_EventExtra*>(extra);
+    if (event == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;  // no event record to read the control from
+    }
     if (!IsCustomUiParam(event->effect_win.index)) {
         return PF_Err_NONE;
     }

@@ -49,6 +49,9 @@ PF_Err GlobalSetdown(PF_InData* in_data, PF_OutData* out_data) {
     // A failure while disposing sequence data replaces the result.
     const PF_Err sequence_err = AnswerOf([&] {
         if (in_data->sequence_data != nullptr) {
+            if (in_data->utils == nullptr || in_data->utils->host_dispose_handle == nullptr) {
+                throw PF_Err{PF_Err_BAD_CALLBACK_PARAM};
+            }
             in_data->utils->host_dispose_handle(in_data->sequence_data);
             out_data->sequence_data = nullptr;
         }

@@ -22,6 +22,10 @@ void MergeResultRect(const PF_LRect& source, PF_LRect& destination) {
 // Only the layer the effect is applied to is requested here; the layers that the
 // parameters name are checked out with the other values during the render.
 PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* /*out_data*/, PF_PreRenderExtra* extra) {
+    if (extra == nullptr || extra->input == nullptr || extra->output == nullptr ||
+        extra->cb == nullptr || extra->cb->checkout_layer == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;  // a host record without what the request needs
+    }
     const PF_RenderRequest request = extra->input->output_request;
     PF_CheckoutResult checkout{};
     if (const PF_Err err =

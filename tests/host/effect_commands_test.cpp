@@ -185,3 +185,41 @@ TEST_F(CommandTest, TheEntryPointTurnsEveryExceptionIntoAnAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Host records without what a command needs are answered 516, not followed.
+TEST_F(CommandTest, MissingExtraRecordsAreRefused) {
+    EXPECT_EQ(host_.Command(PF_Cmd_EVENT, nullptr, nullptr, nullptr), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(host_.Command(PF_Cmd_SMART_PRE_RENDER, nullptr, nullptr, nullptr),
+              PF_Err_BAD_CALLBACK_PARAM);
+    PF_PreRenderInput input{};
+    PF_PreRenderOutput output{};
+    PF_PreRenderCallbacks no_checkout{nullptr, nullptr};
+    PF_PreRenderExtra without_callback{&input, &output, &no_checkout};
+    PF_PreRenderExtra without_output{&input, nullptr, &no_checkout};
+    for (PF_PreRenderExtra* extra : {&without_callback, &without_output}) {
+        EXPECT_EQ(host_.Command(PF_Cmd_SMART_PRE_RENDER, nullptr, nullptr, extra),
+                  PF_Err_BAD_CALLBACK_PARAM);
+    }
+    ExpectNothingOutstanding();
+}
+
+}  // namespace
+
+namespace {
+
+// The set of the two gradient controls is there before the first command of the process is
+// dispatched: their events reach the editor (which refuses a call without parameters).
+TEST_F(CommandTest, TheFirstCallMayBeAnEventOfAGradientControl) {
+    for (const A_long index : {26, 60}) {
+        PF_EventExtra event{};
+        event.e_type = PF_Event_DRAW;
+        event.effect_win.index = index;
+        EXPECT_EQ(host_.Command(PF_Cmd_EVENT, nullptr, nullptr, &event), PF_Err_BAD_CALLBACK_PARAM)
+            << index;
+    }
+    ExpectNothingOutstanding();
+}
+
+}  // namespace

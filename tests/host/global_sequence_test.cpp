@@ -184,3 +184,21 @@ TEST_F(GlobalDataTest, SetdownDisposesGlobalAndSequenceData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlobalDataTest, SetdownWithoutUtilityCallbacksAnswers516AndStillDisposesGlobalData) {
+    ASSERT_EQ(host_.Command(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+    ASSERT_EQ(host_.Command(PF_Cmd_SEQUENCE_SETUP), PF_Err_NONE);
+    const PF_Handle sequence = host_.SequenceData();
+    PF_InData in = host_.MakeInData();
+    in.utils = nullptr;
+    PF_OutData out{};
+    EXPECT_EQ(host_.Send(PF_Cmd_GLOBAL_SETDOWN, in, out), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_FALSE(host::HandleLedger::Instance().IsLive(host_.GlobalData()));
+    ASSERT_TRUE(host::HandleLedger::Instance().IsLive(sequence));
+    host::HandleLedger::Instance().Dispose(sequence);  // the host cleans up what it handed in
+    ExpectNothingOutstanding();
+}
+
+}  // namespace
