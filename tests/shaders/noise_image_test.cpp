@@ -259,6 +259,43 @@ TEST_F(NoiseImages, ReflectionShowsTheSlopeOrReadsTheLayerThere) {
     }
 }
 
+TEST_F(NoiseImages, ReflectionColourFollowsTheSlopeAlongEachAxis) {
+    // A grey ramp from layer 2 rises by 1/255 per target pixel along x or along y; without a
+    // colour-source layer the colour is 0.5 - 0.5 normalize(slope x, slope y, 0.01), the slope
+    // times reflectionScale.
+    struct Case {
+        const char* name;
+        bool along_x;
+        float reflection_scale;
+    };
+    const std::vector<Case> cases = {
+        {"along x", true, 1.4f}, {"along y", false, 1.4f}, {"along x, weaker", true, 0.5f}};
+    std::vector<Rgba> texels(256);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        const float grey = static_cast<float>(i) / 255.0f;
+        texels[i] = HostOrder({grey, grey, grey, 1.0f});
+    }
+    const FloatTexture ramp_x(256, 1, texels);
+    const FloatTexture ramp_y(1, 256, texels);
+    runner().Set("colorizeMode", 3);
+    runner().Set("noiseContrast", 0.0f);
+    runner().Set("useLayer2", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner().Set("reflectionScale", c.reflection_scale);
+        runner().BindTexture(kTextureUnitLayer2, c.along_x ? &ramp_x : &ramp_y);
+        const FloatImage image = c.along_x ? runner().Render(256, 1) : runner().Render(1, 256);
+        const Rgba& pixel = c.along_x ? image.At(100, 0) : image.At(0, 100);
+        const double slope = c.reflection_scale / 255.0;
+        const double length = std::sqrt(slope * slope + 0.01 * 0.01);
+        const double across = 0.5 - 0.5 * slope / length;
+        EXPECT_NEAR(pixel[0], c.along_x ? across : 0.5, 1e-4);
+        EXPECT_NEAR(pixel[1], c.along_x ? 0.5 : across, 1e-4);
+        EXPECT_NEAR(pixel[2], 0.5 - 0.5 * 0.01 / length, 1e-4);
+        EXPECT_EQ(pixel[3], 1.0f);
+    }
+}
+
 TEST_F(NoiseImages, GradientPositionIsOffsetScaledWrappedAndShifted) {
     // Flat height 0.3, coloured through the identity gradient: the grey is the position.
     struct Case {
@@ -462,6 +499,170 @@ TEST_F(NoiseImages, LineCutsReadTheHeightNotTheLineHeight) {
             EXPECT_NEAR(runs[i].centre, 255.0 * (c.levels[i] - 0.1), 0.5);
         }
     }
+}
+
+TEST_F(NoiseImages, LinesLoopRepeatsTheLinesEveryWholeHeight) {
+    // Line height = x / 255 + offset. Without the loop it is clamped to 0 to 1, and a flat line
+    // height draws no line; with it each level repeats at every whole-number distance.
+    struct Case {
+        float offset;
+        int loop;
+        std::vector<double> line_heights;
+    };
+    const std::vector<Case> cases = {
+        {0.5f, 0, {0.6, 0.8}},
+        {0.5f, 1, {0.6, 0.8, 1.2, 1.4}},
+        {1.0f, 0, {}},
+        {-1.0f, 0, {}},
+        {1.0f, 1, {1.2, 1.4, 1.6, 1.8}},
+        {-1.0f, 1, {-0.8, -0.6, -0.4, -0.2}},
+    };
+    UseRampHeight();
+    runner().Set("noiseVisible", 0);
+    runner().Set("linesVisible", 1.0f);
+    runner().Set("linesWidth", 2.2f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("offset " + std::to_string(c.offset) + ", loop " + std::to_string(c.loop));
+        runner().Set("linesOffset", c.offset);
+        runner().Set("linesLoop", c.loop);
+        const std::vector<LineRun> runs = LineRuns(runner().Render(256, 1));
+        ASSERT_EQ(runs.size(), c.line_heights.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_NEAR(runs[i].centre, 255.0 * (c.line_heights[i] - c.offset), 0.5);
+        }
+    }
+}
+
+TEST_F(NoiseImages, LinesTakeTheirColourFromTheirLevelOnTheLinesGradient) {
+    // Over transparent black a normal-mode line shows its gradient colour as it is. Through an
+    // identity lines gradient the colour is the line's gradient position: its unshifted level
+    // offset, scaled about the base, shifted by rand(k, seed + 1), then wrapped.
+    const int count = 4;
+    const float seed = 3.0f;
+    std::vector<ProbeArgs> args;
+    for (int k = 1; k <= count; ++k) {
+        args.push_back({{static_cast<float>(k), seed + 1.0f, 0, 0}});
+    }
+    NoiseProbe probe;
+    const std::vector<Rgba> random = probe.Evaluate(Probe::Rand, args);
+
+    struct Case {
+        const char* name;
+        float offset, scale, base;
+        int loop;
+        float lines_randomize, gradient_randomize;
+        std::vector<double> positions;  // empty: the levels shifted by the random numbers
+    };
+    const std::vector<Case> cases = {
+        {"offset and scale about a base", 0.1f, 2.0f, 0.5f, 0, 0, 0, {0.1, 0.5, 0.9, 1.3}},
+        {"wrapped from above", 0.5f, 1.0f, 0.0f, 1, 0, 0, {0.7, 0.9, 0.1, 0.3}},
+        {"wrapped from below", -1.0f, 1.0f, 0.0f, 1, 0, 0, {0.2, 0.4, 0.6, 0.8}},
+        {"shifted, from the level before the line moves", 0, 1.0f, 0, 0, 0.5f, 0.5f, {}},
+    };
+    const auto lines_gradient = IdentityGradient();
+    runner().BindTexture(kTextureUnitLinesGradient, lines_gradient.get());
+    UseRampHeight();
+    runner().Set("noiseVisible", 0);
+    runner().Set("linesVisible", 1.0f);
+    runner().Set("linesWidth", 2.2f);
+    runner().Set("linesCount", count);
+    runner().Set("randomSeed", seed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner().Set("linesGradientOffset", c.offset);
+        runner().Set("linesGradientScale", c.scale);
+        runner().Set("linesGradientScaleBase", c.base);
+        runner().Set("linesGradientLoop", c.loop);
+        runner().Set("linesRandomize", c.lines_randomize);
+        runner().Set("gradientRandomize", c.gradient_randomize);
+        const FloatImage image = runner().Render(256, 1);
+        const std::vector<LineRun> runs = LineRuns(image);
+        ASSERT_EQ(runs.size(), static_cast<size_t>(count));
+        for (int k = 1; k <= count; ++k) {
+            const size_t i = static_cast<size_t>(k - 1);
+            const double position =
+                c.positions.empty()
+                    ? (k + (random[i][0] - 0.5) * c.gradient_randomize) / (count + 1)
+                    : c.positions[i];
+            const Rgba& pixel = image.At(static_cast<int>(std::lround(runs[i].centre)), 0);
+            EXPECT_NEAR(pixel[0], IdentityValueAt(position), 1e-4) << "line " << k;
+        }
+    }
+}
+
+TEST_F(NoiseImages, EachLineReadsTheAlphaNoiseAtItsOwnShift) {
+    // Line k reads the alpha noise at evolution + r and offset + (sx r, sy r), with
+    // r = 360 (rand(k, 3 seed) - 0.5) alphaRandomize / (n + 1) and the signs turning every
+    // four lines. The Fluid kind at scale 0 is one value per line, computed here through the
+    // probe; a threshold between two of them must keep exactly the lines at or above it.
+    const int count = 8;
+    const float seed = 3.0f;
+    const float alpha_randomize = 1.0f;
+    const float evolution = 40.0f;
+    const float speed = 0.01f;
+    const int complexity = 2;  // the lines' own, not the main noise's 4
+    const float offset_x = 0.3f;
+    const float offset_y = 0.7f;
+    const int signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};  // by k modulo 4
+
+    NoiseProbe probe;
+    std::vector<ProbeArgs> rand_args;
+    for (int k = 1; k <= count; ++k) {
+        rand_args.push_back({{static_cast<float>(k), seed * 3.0f, 0, 0}});
+    }
+    const std::vector<Rgba> random = probe.Evaluate(Probe::Rand, rand_args);
+    std::vector<ProbeArgs> noise_args;
+    for (int k = 1; k <= count; ++k) {
+        const double r =
+            360.0 * (random[static_cast<size_t>(k - 1)][0] - 0.5) * alpha_randomize / (count + 1);
+        const int* sign = signs[k % 4];
+        noise_args.push_back({{0.5f, 0.5f, 1.0f, static_cast<float>(evolution + r)},
+                              {0.0f, 0.0f, static_cast<float>(offset_x + sign[0] * r),
+                               static_cast<float>(offset_y + sign[1] * r)},
+                              {speed, static_cast<float>(complexity), 0.0f, 0.0f}});
+    }
+    const std::vector<Rgba> noise = probe.Evaluate(Probe::NoiseWithLoop, noise_args);
+
+    // The threshold in the middle of the widest gap between two of the values.
+    std::vector<float> sorted;
+    for (const Rgba& value : noise) {
+        sorted.push_back(value[0]);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    size_t widest = 0;
+    for (size_t i = 1; i + 1 < sorted.size(); ++i) {
+        if (sorted[i + 1] - sorted[i] > sorted[widest + 1] - sorted[widest]) {
+            widest = i;
+        }
+    }
+    ASSERT_GT(sorted[widest + 1] - sorted[widest], 1e-3);
+    const float threshold = 0.5f * (sorted[widest] + sorted[widest + 1]);
+
+    UseRampHeight();
+    runner().Set("noiseVisible", 0);
+    runner().Set("linesVisible", 1.0f);
+    runner().Set("linesWidth", 2.2f);
+    runner().Set("linesCount", count);
+    runner().Set("randomSeed", seed);
+    runner().Set("alphaRandomize", alpha_randomize);
+    runner().Set("linesAlphaNoiseType", 1);
+    runner().Set("linesAlphaNoiseEvolution", evolution);
+    runner().Set("linesAlphaNoiseSpeed", speed);
+    runner().Set("linesAlphaNoiseComplexity", complexity);
+    runner().Set("linesAlphaNoiseScale", 0.0f, 0.0f);
+    runner().Set("linesAlphaNoiseOffset", offset_x, offset_y);
+    runner().Set("linesAlphaThreshold", threshold);
+    std::vector<int> expected;
+    for (int k = 1; k <= count; ++k) {
+        if (noise[static_cast<size_t>(k - 1)][0] >= threshold) {
+            expected.push_back(k);
+        }
+    }
+    std::vector<int> shown;
+    for (const LineRun& run : LineRuns(runner().Render(256, 1))) {
+        shown.push_back(static_cast<int>(std::lround(run.centre * (count + 1) / 255.0)));
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(NoiseImages, CutsChangeOnlyTheAlpha) {

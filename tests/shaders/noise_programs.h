@@ -11,7 +11,9 @@
 namespace kavel_test {
 
 // The uniforms of the noise program at the effect's default parameter values, as the noise
-// pass scales them, with the noise kind Fluid and no layers or lines.
+// pass scales them, with the noise kind Fluid and no layers or lines, except where a neutral
+// value keeps the tests' arithmetic plain: the bottom cut off, alpha threshold 0, line width 1
+// and gradient randomisation frequency 0.
 void SetDefaultNoiseUniforms(ShaderRunner& runner);
 
 // A ShaderRunner for noiseFragmentShader as the module embeds it, with default uniforms.
