@@ -296,6 +296,26 @@ TEST_F(NoiseImages, ReflectionColourFollowsTheSlopeAlongEachAxis) {
     }
 }
 
+TEST_F(NoiseImages, ColourSourceLayerSamplesAreBroughtToOne) {
+    // 16-bit host values arrive as value / 65535; multiplier16bit brings the colour-source
+    // layer back to 0 to 1 in both modes that read it.
+    const float to_texture = 32768.0f / 65535.0f;
+    const Rgba colour{0.5f, 0.25f, 0.125f, 0.5f};
+    const auto layer = Constant(HostOrder({colour[0] * to_texture, colour[1] * to_texture,
+                                           colour[2] * to_texture, colour[3] * to_texture}));
+    runner().BindTexture(kTextureUnitLayer3, layer.get());
+    runner().Set("useLayer3", 1);
+    runner().Set("multiplier16bit", 65535.0f / 32768.0f);
+    for (const int mode : {2, 3}) {
+        SCOPED_TRACE("colorize mode " + std::to_string(mode));
+        runner().Set("colorizeMode", mode);
+        const Rgba pixel = runner().Render(4, 4).At(1, 1);
+        for (size_t c = 0; c < 4; ++c) {
+            EXPECT_NEAR(pixel[c], colour[c], 1e-6) << "channel " << c;
+        }
+    }
+}
+
 TEST_F(NoiseImages, GradientPositionIsOffsetScaledWrappedAndShifted) {
     // Flat height 0.3, coloured through the identity gradient: the grey is the position.
     struct Case {
