@@ -29,7 +29,7 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
     if (!input) {
         throw std::runtime_error("cannot read the layer image " + path + ": " + OIIO::geterror());
     }
-    const OIIO::ImageSpec& image = input->spec();
+    const OIIO::ImageSpec image = input->spec_dimensions(0);  // size and channels only
     const int channels = image.nchannels;
     if (image.width < 1 || image.height < 1 || channels < 1 || image.width > 32768 ||
         image.height > 32768) {
