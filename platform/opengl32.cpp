@@ -9,7 +9,6 @@
 
 #include "platform/egl_display.h"
 #include "platform/faults.h"
-#include "platform/gl_binding_context.h"
 #include "platform/registry.h"
 #include "platform/wglext.h"
 #include "platform/windows.h"
@@ -145,10 +144,6 @@ PROC AsProc(Function function) {
 }
 
 }  // namespace
-
-glbinding::ContextHandle CurrentGlBindingContext() {
-    return 1;
-}
 
 extern "C" {
 

@@ -1,5 +1,7 @@
 #include "gl/render_contexts.h"
 
+#include <glbinding/AbstractFunction.h>
+#include <glbinding/Binding.h>
 #include <glbinding/gl33core/gl.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gl_binding_context.h"
 #include "platform/platform_faults.h"
 #include "platform/platform_state.h"
 #include "tests/gl/test_render.h"
@@ -52,6 +55,22 @@ class RenderContextsTest : public ::testing::Test {
 
     std::size_t contextsBefore = 0;
 };
+
+// Render threads share one entry-point table; one resolved lazily by whichever thread calls
+// first would be written while others read it. Global set-up leaves none to resolve.
+TEST_F(RenderContextsTest, SetUpResolvesEveryEntryPointBeforeAnyRenderThread) {
+    OnNewThread([] {
+        glbinding::Binding::useContext(CurrentGlBindingContext());
+        std::vector<std::string> unresolved;
+        for (const glbinding::AbstractFunction* function : glbinding::Binding::functions()) {
+            if (!function->isResolved()) {
+                unresolved.emplace_back(function->name());
+            }
+        }
+        EXPECT_TRUE(unresolved.empty())
+            << unresolved.size() << " unresolved, first " << unresolved.front();
+    });
+}
 
 TEST_F(RenderContextsTest, SecondRenderOnAThreadGetsTheSameOpenedData) {
     OnNewThread([] {
