@@ -1,9 +1,9 @@
 #include "effect/effect_main.h"
 
+#include "common/host_error.h"
 #include "effect/commands.h"
 #include "effect/custom_ui_params.h"
 #include "effect/effect_identity.h"
-#include "effect/host_error.h"
 
 PF_Err PluginDataEntryFunction(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inPluginDataCallBackPtr,
                                SPBasicSuite* /*inSPBasicSuitePtr*/, const char* /*inHostName*/,

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "effect/host_error.h"
-#include "effect/host_handle.h"
+#include "common/host_error.h"
+#include "common/host_handle.h"
 #include "effect/ui_strings.h"
 #include "gl/render_contexts.h"
 #include "sdk/AEGP_SuiteHandler.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "common/host_handle.h"
 #include "effect/effect_identity.h"
-#include "effect/host_handle.h"
 #include "sdk/AEGP_SuiteHandler.h"
 
 std::array<uint8_t, 16> FlatSequenceData() {

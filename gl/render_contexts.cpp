@@ -1,6 +1,6 @@
 #include "gl/render_contexts.h"
 
-#include "effect/host_error.h"
+#include "common/host_error.h"
 
 using AESDK_OpenGL::AESDK_OpenGL_EffectCommonData;
 using AESDK_OpenGL::AESDK_OpenGL_EffectRenderData;

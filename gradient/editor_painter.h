@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "effect/host_handle.h"
+#include "common/host_handle.h"
 #include "gradient/editor_geometry.h"
 #include "gradient/gradient.h"
 #include "sdk/AEFX_DrawbotSuites.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "effect/host_handle.h"
+#include "common/host_handle.h"
 
 LockedHandle::LockedHandle(const AEGP_SuiteHandler& suites, PF_Handle handle)
     : suites_(suites), handle_(handle), locked_(nullptr) {

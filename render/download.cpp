@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "effect/host_handle.h"
+#include "common/host_handle.h"
 
 using namespace gl33core;
 

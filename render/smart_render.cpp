@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "effect/host_error.h"
+#include "common/host_error.h"
 #include "effect/render_params.h"
 #include "gl/gl_base.h"
 #include "gl/render_contexts.h"

@@ -1,4 +1,4 @@
-// The effect's one rule for failures: a thrown integer (the host's error enumeration
+// The module's one rule for failures: a thrown integer (the host's error enumeration
 // included) is the answer, anything else is out of memory.
 #pragma once
 
