@@ -46,9 +46,4 @@ std::array<uint8_t, 4> Canvas::Pixel(int x, int y) const {
     return {straight((word >> 16) & 0xFF), straight((word >> 8) & 0xFF), straight(word & 0xFF), a};
 }
 
-bool Canvas::WritePng(const std::string& path) const {
-    cairo_surface_flush(surface_);
-    return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace host

@@ -30,9 +30,6 @@ class Canvas {
     // The pixel at column x, row y as straight r, g, b, a bytes; zeros outside the canvas.
     std::array<uint8_t, 4> Pixel(int x, int y) const;
 
-    // Writes the canvas as a PNG file; false when Cairo could not write it.
-    bool WritePng(const std::string& path) const;
-
     // For the Drawbot suites.
     cairo_t* Cairo() const { return cairo_; }
     const void* DrawTag() const { return &draw_tag_; }

@@ -128,6 +128,9 @@ class Instance {
 
     // Every valued parameter but the layers, as a project stores them.
     std::vector<StoredParam> StoredValues() const;
+    // The value of a parameter (not a layer) at `seconds` as a project stores it; between
+    // keyframes of a gradient, the effect's interpolation of them.
+    StoredValue StoredValueAt(PF_ParamIndex index, double seconds) const;
     // Replaces the values of the parameters named; all or nothing: an unknown disk id, a
     // wrong type, a value out of range or damaged gradient bytes throw std::invalid_argument
     // and change nothing.
@@ -175,6 +178,7 @@ class Instance {
     PF_Err ValueAt(const Param& param, double seconds, ParamValue& value,
                    PF_ArbitraryH* made) const;
     PF_ArbitraryH GradientOf(const Param& param, const ParamValue& value) const;
+    StoredValue Stored(const Param& param, const ParamValue& value) const;
 
     Host& host_;
     mutable std::recursive_mutex mutex_;

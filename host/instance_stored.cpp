@@ -12,6 +12,21 @@ namespace host {
 
 // ---- Stored values -------------------------------------------------------------------------
 
+StoredValue Instance::Stored(const Param& param, const ParamValue& value) const {
+    StoredValue s;
+    s.number = value.number;
+    if (param.arb != nullptr) {
+        const PF_ArbitraryH handle = GradientOf(param, value);
+        if (handle == nullptr) {
+            throw std::runtime_error(std::string("\"") + param.def.name + "\" has no value");
+        }
+        if (const PF_Err err = param.arb->FlattenToBytes(handle, s.flat); err != PF_Err_NONE) {
+            throw EffectError(std::string("cannot flatten \"") + param.def.name + "\"", err);
+        }
+    }
+    return s;
+}
+
 std::vector<StoredParam> Instance::StoredValues() const {
     std::lock_guard lock(mutex_);
     std::vector<StoredParam> stored;
@@ -20,32 +35,42 @@ std::vector<StoredParam> Instance::StoredValues() const {
         if (!HasValue(type) || type == PF_Param_LAYER) {
             continue;  // a project keeps layers by reference, not their pixels
         }
-        const auto store = [&](const ParamValue& value) {
-            StoredValue s;
-            s.number = value.number;
-            if (p.arb != nullptr) {
-                const PF_ArbitraryH handle = GradientOf(p, value);
-                if (handle == nullptr) {
-                    throw std::runtime_error(std::string("\"") + p.def.name + "\" has no value");
-                }
-                if (const PF_Err err = p.arb->FlattenToBytes(handle, s.flat); err != PF_Err_NONE) {
-                    throw EffectError(std::string("cannot flatten \"") + p.def.name + "\"", err);
-                }
-            }
-            return s;
-        };
         StoredParam entry;
         entry.disk_id = p.def.uu.id;
         entry.type = type;
         if (p.keys.empty()) {
-            entry.value = store(p.value);
+            entry.value = Stored(p, p.value);
         }
         for (const auto& [time, key] : p.keys) {
-            entry.keys.emplace_back(time, store(key));
+            entry.keys.emplace_back(time, Stored(p, key));
         }
         stored.push_back(std::move(entry));
     }
     return stored;
+}
+
+StoredValue Instance::StoredValueAt(PF_ParamIndex index, double seconds) const {
+    std::lock_guard lock(mutex_);
+    const Param& p = At(index);
+    if (!HasValue(p.def.param_type) || p.def.param_type == PF_Param_LAYER) {
+        throw std::invalid_argument(std::string("\"") + p.def.name + "\" has no stored value");
+    }
+    ParamValue value;
+    PF_ArbitraryH made = nullptr;
+    if (const PF_Err err = ValueAt(p, seconds, value, &made); err != PF_Err_NONE) {
+        throw EffectError(std::string("cannot interpolate \"") + p.def.name + "\"", err);
+    }
+    // The gradient interpolated for this time is disposed however flattening ends.
+    struct Interpolated {
+        const Param& param;
+        PF_ArbitraryH made;
+        ~Interpolated() {
+            if (made != nullptr) {
+                param.arb->Dispose(made);
+            }
+        }
+    } interpolated{p, made};
+    return Stored(p, value);
 }
 
 void Instance::RestoreValues(const std::vector<StoredParam>& stored) {

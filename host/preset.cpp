@@ -1,11 +1,12 @@
 #include "host/preset.h"
 
+#include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "host/base64.h"
+#include "host/output_file.h"
 #include "host/param_text.h"
 
 namespace host {
@@ -153,15 +154,9 @@ void ApplyPresetText(Instance& instance, const std::string& text) {
 
 void SavePreset(const Instance& instance, const std::string& path) {
     const std::string text = PresetText(instance);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        throw std::runtime_error("cannot write preset " + path);
-    }
-    file << text;
-    file.flush();
-    if (!file) {
-        throw std::runtime_error("cannot write preset " + path);
-    }
+    OutputFile file(path);
+    file.WriteAt(text.data(), text.size(), 0);
+    file.Commit();
 }
 
 void LoadPreset(Instance& instance, const std::string& path) {
@@ -169,10 +164,22 @@ void LoadPreset(Instance& instance, const std::string& path) {
     if (!file) {
         throw std::runtime_error("cannot read preset " + path);
     }
-    std::ostringstream text;
-    text << file.rdbuf();
+    // Read in pieces, so that an endless file such as /dev/zero stops at the limit.
+    std::string text;
+    std::array<char, 65536> piece;
+    while (file.read(piece.data(), piece.size()) || file.gcount() > 0) {
+        text.append(piece.data(), static_cast<size_t>(file.gcount()));
+        if (text.size() > MaxPresetBytes) {
+            throw std::runtime_error("preset " + path + " is larger than " +
+                                     std::to_string(MaxPresetBytes >> 20) +
+                                     " MiB, more than any preset holds");
+        }
+    }
+    if (file.bad()) {
+        throw std::runtime_error("cannot read preset " + path);
+    }
     try {
-        ApplyPresetText(instance, text.str());
+        ApplyPresetText(instance, text);
     } catch (const std::invalid_argument& e) {
         throw std::invalid_argument(path + ": " + e.what());
     }

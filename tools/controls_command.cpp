@@ -1,7 +1,8 @@
-// kavel controls: draws an instance's two gradient controls into a PNG image after playing
-// pointer actions on them, as a person edits them in the effect controls panel.
+// kavel controls: draws an instance's two gradient controls into an image after playing
+// pointer actions on them, as a person edits them in the effect controls panel at one time.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "host/instance.h"
 #include "host/preset.h"
 #include "tools/edited_gradient.h"
+#include "tools/image_output.h"
 #include "tools/instance_options.h"
 #include "tools/pointer_player.h"
 #include "tools/pointer_script.h"
@@ -26,6 +28,7 @@ struct ControlsOptions {
     std::string out = "controls.png";
     int width = 0;  // 0: as the parameter declares
     int height = 0;
+    double time = 0;  // seconds: the time cursor whose values the controls show and edit
     std::vector<std::string> edits;
     InstanceOptions instance;
 };
@@ -62,7 +65,23 @@ PF_Rect ControlFrame(const PF_ParamDef& def, const ControlsOptions& options, int
     return PF_Rect{0, top, width, top + height};
 }
 
+// The canvas as straight red, green, blue, alpha bytes, row by row.
+std::vector<uint8_t> CanvasPixels(const host::Canvas& canvas) {
+    std::vector<uint8_t> pixels;
+    pixels.reserve(static_cast<size_t>(canvas.Width()) * static_cast<size_t>(canvas.Height()) * 4);
+    for (int y = 0; y < canvas.Height(); ++y) {
+        for (int x = 0; x < canvas.Width(); ++x) {
+            const std::array<uint8_t, 4> p = canvas.Pixel(x, y);
+            pixels.insert(pixels.end(), p.begin(), p.end());
+        }
+    }
+    return pixels;
+}
+
 void RunControls(const CommonOptions& common, const ControlsOptions& options) {
+    if (!std::isfinite(options.time) || options.time < 0 || options.time > 1e6) {
+        throw std::invalid_argument("--time must lie in 0..1000000 seconds");
+    }
     std::vector<PointerStep> steps;
     for (const std::string& edit : options.edits) {
         steps.push_back(ParsePointerStep(edit));
@@ -91,7 +110,7 @@ void RunControls(const CommonOptions& common, const ControlsOptions& options) {
         top = frame.bottom + ControlGap;
         canvas_width = std::max(canvas_width, static_cast<int>(frame.right));
         Control& control = controls.emplace_back(Control{name, index, frame, {}, {}});
-        control.value = std::make_unique<EditedGradient>(instance, control.index);
+        control.value = std::make_unique<EditedGradient>(instance, control.index, options.time);
         params[static_cast<size_t>(control.index)] = &control.value->Record();
         control.events = std::make_unique<host::ControlEvents>(host, params.data(), control.index,
                                                                control.frame);
@@ -114,10 +133,14 @@ void RunControls(const CommonOptions& common, const ControlsOptions& options) {
             throw std::runtime_error(std::string("drawing the ") + control.name +
                                      " gradient answered error " + std::to_string(err));
         }
-        std::printf("%s gradient: %s\n", control.name, instance.ValueText(control.index).c_str());
+        std::printf("%s gradient: %s\n", control.name,
+                    instance.ValueText(control.index, options.time).c_str());
     }
-    if (!canvas.WritePng(options.out)) {
-        throw std::runtime_error("could not write " + options.out);
+    const std::vector<uint8_t> pixels = CanvasPixels(canvas);
+    const std::string warning = WriteRgbaImage(options.out, canvas.Width(), canvas.Height(),
+                                               ChannelDepth::Bits8, pixels.data());
+    if (!warning.empty()) {
+        std::fprintf(stderr, "kavel: warning: %s\n", warning.c_str());
     }
     std::printf("wrote %s\n", options.out.c_str());
     if (!options.instance.save_preset.empty()) {
@@ -132,7 +155,16 @@ void AddControlsCommand(CLI::App& app, CommonOptions& common) {
     auto options = std::make_shared<ControlsOptions>();
     CLI::App* controls = app.add_subcommand(
         "controls", "edit the two gradient controls with pointer actions and draw them");
-    controls->add_option("-o,--out", options->out, "PNG image to write")->capture_default_str();
+    controls
+        ->add_option("-o,--out", options->out,
+                     "image file to write (.png, .tif, .exr), by its extension")
+        ->capture_default_str();
+    controls
+        ->add_option("--time", options->time,
+                     "time in seconds whose values the controls show and edit: an edit changes "
+                     "a keyed gradient's keyframe at that time, or adds one there, and keeps "
+                     "its other keyframes; an unkeyed gradient takes it as its value")
+        ->capture_default_str();
     controls->add_option("--width", options->width,
                          "width of each control in pixels (default: as the parameter declares)");
     controls->add_option("--height", options->height,

@@ -1,30 +1,17 @@
 #include "tools/edited_gradient.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tool {
-namespace {
 
-// The instance's value of the parameter as a project stores it: the flattened gradient at
-// time 0 (its first keyframe when it has keys).
-std::vector<uint8_t> StoredFlat(const host::Instance& instance, PF_ParamIndex index) {
-    const A_long disk_id = instance.Def(index).uu.id;
-    for (const host::StoredParam& stored : instance.StoredValues()) {
-        if (stored.disk_id == disk_id) {
-            return stored.keys.empty() ? stored.value.flat : stored.keys.front().second.flat;
-        }
-    }
-    throw std::runtime_error("the instance holds no value for parameter " + std::to_string(index));
-}
-
-}  // namespace
-
-EditedGradient::EditedGradient(host::Instance& instance, PF_ParamIndex index)
+EditedGradient::EditedGradient(host::Instance& instance, PF_ParamIndex index, double seconds)
     : instance_(instance),
       index_(index),
+      seconds_(seconds),
       values_(instance.GetHost(), instance.Def(index).u.arb_d),
       record_(instance.Def(index)) {
-    const std::vector<uint8_t> flat = StoredFlat(instance, index);
+    const std::vector<uint8_t> flat = instance.StoredValueAt(index, seconds).flat;
     PF_ArbitraryH copy = nullptr;
     const PF_Err err = values_.Unflatten(flat.data(), static_cast<A_u_long>(flat.size()), &copy);
     if (err != PF_Err_NONE || copy == nullptr) {
@@ -42,15 +29,33 @@ EditedGradient::~EditedGradient() {
 }
 
 void EditedGradient::TakeIntoInstance() {
-    host::StoredParam stored;
-    stored.disk_id = instance_.Def(index_).uu.id;
-    stored.type = PF_Param_ARBITRARY_DATA;
-    if (const PF_Err err = values_.FlattenToBytes(record_.u.arb_d.value, stored.value.flat);
+    host::StoredValue edited;
+    if (const PF_Err err = values_.FlattenToBytes(record_.u.arb_d.value, edited.flat);
         err != PF_Err_NONE) {
         throw std::runtime_error("the effect could not flatten the edited gradient (" +
                                  std::to_string(err) + ")");
     }
-    instance_.RestoreValues({stored});
+    const A_long disk_id = instance_.Def(index_).uu.id;
+    const std::vector<host::StoredParam> all = instance_.StoredValues();
+    const auto stored = std::find_if(
+        all.begin(), all.end(), [disk_id](const auto& param) { return param.disk_id == disk_id; });
+    if (stored == all.end()) {
+        throw std::runtime_error("the instance holds no value for parameter " +
+                                 std::to_string(index_));
+    }
+    host::StoredParam param = *stored;
+    if (param.keys.empty()) {
+        param.value = std::move(edited);
+    } else {
+        const auto key = std::find_if(param.keys.begin(), param.keys.end(),
+                                      [this](const auto& k) { return k.first == seconds_; });
+        if (key != param.keys.end()) {
+            key->second = std::move(edited);
+        } else {
+            param.keys.emplace_back(seconds_, std::move(edited));
+        }
+    }
+    instance_.RestoreValues({param});
 }
 
 }  // namespace tool

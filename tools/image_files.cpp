@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tools/image_output.h"
+
 namespace tool {
 namespace {
 
@@ -71,11 +73,11 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
     return world;
 }
 
-void WriteFrameImage(const std::string& path, host::RenderWorld& frame) {
+std::string WriteFrameImage(const std::string& path, host::RenderWorld& frame) {
     const int width = frame.Width();
     const int height = frame.Height();
     const size_t values = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    OIIO::TypeDesc type = OIIO::TypeDesc::UINT8;
+    ChannelDepth depth = ChannelDepth::Bits8;
     std::vector<unsigned char> bytes;
     std::vector<A_u_short> shorts;
     std::vector<float> floats;
@@ -93,7 +95,7 @@ void WriteFrameImage(const std::string& path, host::RenderWorld& frame) {
             data = bytes.data();
             break;
         case PF_PixelFormat_ARGB64:
-            type = OIIO::TypeDesc::UINT16;
+            depth = ChannelDepth::Bits16;
             shorts.reserve(values);
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
@@ -105,7 +107,7 @@ void WriteFrameImage(const std::string& path, host::RenderWorld& frame) {
             data = shorts.data();
             break;
         default:
-            type = OIIO::TypeDesc::FLOAT;
+            depth = ChannelDepth::Float;
             floats.reserve(values);
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
@@ -116,15 +118,7 @@ void WriteFrameImage(const std::string& path, host::RenderWorld& frame) {
             data = floats.data();
             break;
     }
-    auto output = OIIO::ImageOutput::create(path);
-    if (!output) {
-        throw std::runtime_error("cannot write " + path + ": " + OIIO::geterror());
-    }
-    OIIO::ImageSpec image(width, height, 4, type);
-    image.attribute("oiio:UnassociatedAlpha", 1);
-    if (!output->open(path, image) || !output->write_image(type, data) || !output->close()) {
-        throw std::runtime_error("cannot write " + path + ": " + output->geterror());
-    }
+    return WriteRgbaImage(path, width, height, depth, data);
 }
 
 }  // namespace tool

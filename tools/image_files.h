@@ -14,9 +14,8 @@ namespace tool {
 // with a message for the user when the file cannot be read.
 std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_PixelFormat format);
 
-// Writes the world as an RGBA image: 8-bit frames as 8 bits, 16-bit frames as 16 bits (the
-// host's 0..32768 stretched to 0..65535), float frames as float where the file format has it
-// (EXR, TIFF). Throws std::runtime_error when the file cannot be written.
-void WriteFrameImage(const std::string& path, host::RenderWorld& frame);
+// Writes the world as an RGBA image by WriteRgbaImage (the host's 16-bit 0..32768 stretched
+// to 0..65535) and answers its warning, if any.
+std::string WriteFrameImage(const std::string& path, host::RenderWorld& frame);
 
 }  // namespace tool

@@ -219,6 +219,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
     std::atomic<size_t> next{0};
     std::mutex failure_mutex;
     std::string failure;
+    std::atomic<bool> warned{false};  // a sequence warns once, not for every frame
     const auto renderFrames = [&] {
         for (size_t i = next++; i < frames.size(); i = next++) {
             {
@@ -251,7 +252,10 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
                     }
                     throw std::runtime_error(message);
                 }
-                WriteFrameImage(path, output);
+                const std::string warning = WriteFrameImage(path, output);
+                if (!warning.empty() && !warned.exchange(true)) {
+                    std::fprintf(stderr, "kavel: warning: %s\n", warning.c_str());
+                }
                 progress.FrameDone();
             } catch (const std::exception& e) {
                 std::lock_guard lock(failure_mutex);
@@ -294,7 +298,10 @@ void AddRenderCommand(CLI::App& app, CommonOptions& common) {
                      "run of '#' becomes the frame number, e.g. frame_####.png")
         ->capture_default_str();
     render->add_option("--size", options->size, "frame size WIDTHxHEIGHT")->capture_default_str();
-    render->add_option("--depth", options->depth, "bits per channel: 8, 16 or 32 (float)")
+    render
+        ->add_option("--depth", options->depth,
+                     "bits per channel: 8, 16 or 32 (float); files keep the depth where their "
+                     "type can (PNG at most 16 bits, EXR float for 16 and 32), else warn")
         ->capture_default_str();
     render->add_option("--time", options->time, "time of the one frame, in seconds")
         ->capture_default_str();

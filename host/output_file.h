@@ -1,0 +1,49 @@
+// A file written in full or not at all: the bytes go to a new temporary file beside the
+// target, which replaces the target only when every write, the flush to disk and the rename
+// succeeded. A failed write leaves an existing target as it was and no temporary file behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace host {
+
+class OutputFile {
+  public:
+    // A target that is a symbolic link is written where the link leads, which must be a
+    // regular file or nothing yet. Throws std::runtime_error("cannot write TARGET: reason").
+    explicit OutputFile(const std::string& target);
+    // Removes the temporary file unless it was committed.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Writes all `size` bytes at `offset`; false when they could not all be written, the
+    // first reason kept for Commit. Safe to call from several threads.
+    bool WriteAt(const void* data, size_t size, uint64_t offset);
+    // The end of the furthest write so far.
+    uint64_t Size() const;
+    // Why the first failed write failed; empty while none failed.
+    std::string Failure() const;
+
+    // Makes the written bytes the target. Throws std::runtime_error("cannot write TARGET:
+    // reason") after any failed write or when the bytes cannot be flushed or renamed.
+    void Commit();
+
+    const std::string& Target() const { return target_; }
+
+  private:
+    [[noreturn]] void Fail(const std::string& reason) const;
+
+    std::string target_;
+    std::string destination_;  // the target with links followed
+    std::string temporary_;
+    int fd_ = -1;
+    mutable std::mutex mutex_;
+    uint64_t size_ = 0;
+    std::string failure_;
+};
+
+}  // namespace host

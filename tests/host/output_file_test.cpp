@@ -1,0 +1,159 @@
+// Output files replace their target whole or not at all: where each kind of target is
+// written, what is refused, and that a failed write leaves the old file and no temporary one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/output_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void Put(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class OutputFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("kavel_output_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The names in the directory, so that a temporary file left behind shows.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(OutputFileTest, WritesWhereTheTargetLeads) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> prepare;
+        const char* target;
+        const char* written;  // the file that holds the bytes afterwards
+    };
+    const Case cases[] = {
+        {"a new file", [](const fs::path&) {}, "new.bin", "new.bin"},
+        {"an existing file", [](const fs::path& d) { Put(d / "old.bin", "old"); }, "old.bin",
+         "old.bin"},
+        {"a link to a file",
+         [](const fs::path& d) {
+             Put(d / "real.bin", "old");
+             fs::create_symlink("real.bin", d / "link.bin");
+         },
+         "link.bin", "real.bin"},
+        {"a link to a link to a file in another directory",
+         [](const fs::path& d) {
+             fs::create_directory(d / "sub");
+             Put(d / "sub" / "far.bin", "old");
+             fs::create_symlink("sub/far.bin", d / "near.bin");
+             fs::create_symlink(d / "near.bin", d / "first.bin");
+         },
+         "first.bin", "sub/far.bin"},
+        {"a link to nothing yet",
+         [](const fs::path& d) { fs::create_symlink("later.bin", d / "dangling.bin"); },
+         "dangling.bin", "later.bin"},
+    };
+    for (const Case& c : cases) {
+        c.prepare(dir_);
+        const std::string bytes = std::string("bytes for ") + c.what;
+        host::OutputFile file((dir_ / c.target).string());
+        ASSERT_TRUE(file.WriteAt(bytes.data(), bytes.size(), 0)) << c.what;
+        EXPECT_EQ(file.Size(), bytes.size()) << c.what;
+        file.Commit();
+        EXPECT_EQ(Contents(dir_ / c.written), bytes) << c.what;
+        if (std::string(c.target) != c.written) {
+            EXPECT_TRUE(fs::is_symlink(dir_ / c.target)) << c.what << ": the link stays";
+        }
+    }
+    for (const std::string& name : Names()) {
+        EXPECT_NE(name.front(), '.') << "left behind: " << name;
+    }
+}
+
+TEST_F(OutputFileTest, AReplacedFileKeepsItsPermissions) {
+    Put(dir_ / "kept.bin", "old");
+    fs::permissions(dir_ / "kept.bin",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    host::OutputFile file((dir_ / "kept.bin").string());
+    ASSERT_TRUE(file.WriteAt("new", 3, 0));
+    file.Commit();
+    EXPECT_EQ(Contents(dir_ / "kept.bin"), "new");
+    EXPECT_EQ(fs::status(dir_ / "kept.bin").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(OutputFileTest, RefusesTargetsThatAreNoRegularFile) {
+    fs::create_symlink("/dev/full", dir_ / "full.bin");
+    fs::create_directory(dir_ / "folder.bin");
+    fs::create_symlink("loop.bin", dir_ / "loop.bin");
+    const std::pair<std::string, std::string> cases[] = {
+        {"full.bin", "/dev/full is not a regular file"},
+        {"folder.bin", "not a regular file"},
+        {"missing/x.bin", "No such file or directory"},
+        {"loop.bin", "too many levels of symbolic links"},
+        {"", "no file name"},
+    };
+    for (const auto& [name, message] : cases) {
+        const std::string target = name.empty() ? "" : (dir_ / name).string();
+        try {
+            host::OutputFile file(target);
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot write " + target + ": " + message),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "full.bin"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"folder.bin", "full.bin", "loop.bin"}));
+}
+
+TEST_F(OutputFileTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryOne) {
+    Put(dir_ / "good.bin", "good");
+    {
+        host::OutputFile file((dir_ / "good.bin").string());
+        ASSERT_TRUE(file.WriteAt("part", 4, 0));
+        // Beyond any file size the file system allows: the write fails as a full disk does.
+        EXPECT_FALSE(file.WriteAt("x", 1, std::uint64_t{1} << 62));
+        EXPECT_FALSE(file.Failure().empty());
+        EXPECT_FALSE(file.WriteAt("more", 4, 4)) << "writes after a failure are refused";
+        EXPECT_THROW(file.Commit(), std::runtime_error);
+    }
+    {
+        host::OutputFile file((dir_ / "good.bin").string());
+        ASSERT_TRUE(file.WriteAt("never committed", 15, 0));
+    }
+    EXPECT_EQ(Contents(dir_ / "good.bin"), "good");
+    EXPECT_EQ(Names(), std::vector<std::string>{"good.bin"});
+}
+
+}  // namespace

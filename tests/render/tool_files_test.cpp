@@ -1,0 +1,259 @@
+// The files the kavel tool writes and reads, run as a user runs it: a write that fails says so
+// and keeps the file that was there, images keep the frame's depth where their type can (and
+// warn where not), the controls edit the value at their time, and oversized presets and bad
+// output names are refused with a message.
+#include <OpenImageIO/imageio.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string output;  // standard output and error
+};
+
+// Runs `kavel ARGUMENTS` through the shell after `setup` (shell commands, may be empty).
+ToolRun Kavel(const std::string& arguments, const std::string& setup = "") {
+    const std::string command = setup + std::string(KAVEL_TOOL_PATH) + " " + arguments + " 2>&1";
+    ToolRun run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+        run.output += buffer.data();
+    }
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Files may grow to one block; a write beyond fails with EFBIG instead of ending the process.
+constexpr const char* TinyFileLimit = "trap '' XFSZ; ulimit -f 1; ";
+
+std::string Contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+struct ImageFacts {
+    std::string format;
+    std::string channels;
+    std::vector<float> pixels;
+};
+
+ImageFacts ReadImage(const std::string& path) {
+    ImageFacts facts;
+    auto input = OIIO::ImageInput::open(path);
+    if (!input) {
+        return facts;
+    }
+    facts.format = input->format_name();
+    const OIIO::ImageSpec& spec = input->spec();
+    facts.channels = spec.format.c_str();
+    facts.pixels.resize(spec.image_pixels() * static_cast<size_t>(spec.nchannels));
+    if (!input->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, facts.pixels.data())) {
+        facts.pixels.clear();
+    }
+    return facts;
+}
+
+float LargestDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.empty() || a.size() != b.size()) {
+        return INFINITY;
+    }
+    float largest = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    }
+    return largest;
+}
+
+class ToolFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("kavel_files_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string In(const std::string& name) const { return (dir_ / name).string(); }
+    // Names of temporary files left in the directory.
+    std::vector<std::string> LeftOver() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename().string().front() == '.') {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+    fs::path dir_;
+};
+
+TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
+    struct Case {
+        std::string arguments;  // the target follows
+        std::string target;
+        bool to_dev_full;  // else a good file that a file size limit keeps from being replaced
+        std::string message;
+    };
+    const Case cases[] = {
+        {"render --size 256x256 -o", "frame.png", false, "File too large"},
+        {"render --size 256x256 --depth 32 -o", "frame.exr", false, "File too large"},
+        {"render --size 256x256 --depth 16 -o", "frame.tif", false, "File too large"},
+        {"controls -o", "panel.png", false, "File too large"},
+        {"info --save-preset", "values.json", false, "File too large"},
+        {"render --size 64x64 -o", "full.png", true, "/dev/full is not a regular file"},
+        {"render --size 64x64 --depth 32 -o", "full.exr", true, "/dev/full is not a regular file"},
+        {"controls --save-preset", "full.json", true, "/dev/full is not a regular file"},
+    };
+    const std::string good = "a good file from an earlier run";
+    for (const Case& c : cases) {
+        if (c.to_dev_full) {
+            fs::create_symlink("/dev/full", In(c.target));
+        } else {
+            std::ofstream(In(c.target), std::ios::binary) << good;
+        }
+        const ToolRun run =
+            Kavel(c.arguments + " " + In(c.target), c.to_dev_full ? "" : TinyFileLimit);
+        const std::string what = c.arguments + " " + c.target + ": " + run.output;
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_NE(run.output.find("kavel: cannot write " + In(c.target) + ": " + c.message),
+                  std::string::npos)
+            << what;
+        EXPECT_EQ(run.output.find("wrote " + In(c.target)), std::string::npos) << what;
+        EXPECT_EQ(run.output.find("saved " + In(c.target)), std::string::npos) << what;
+        if (c.to_dev_full) {
+            EXPECT_EQ(fs::read_symlink(In(c.target)), "/dev/full") << what;
+        } else {
+            EXPECT_EQ(Contents(In(c.target)), good) << what;
+        }
+    }
+    EXPECT_EQ(LeftOver(), std::vector<std::string>{});
+}
+
+TEST_F(ToolFilesTest, WritingThroughALinkReplacesTheFileItLeadsTo) {
+    std::ofstream(In("real.png"), std::ios::binary) << "an old picture";
+    fs::create_symlink("real.png", In("link.png"));
+    const ToolRun run = Kavel("render --size 16x16 -o " + In("link.png"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_symlink(In("link.png")));
+    EXPECT_EQ(ReadImage(In("real.png")).format, "png");
+    EXPECT_EQ(LeftOver(), std::vector<std::string>{});
+}
+
+TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthWhereTheirTypeCan) {
+    struct Case {
+        std::string arguments;
+        std::string file;
+        std::string format;
+        std::string channels;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"render --size 48x32 --depth 8", "d8.png", "png", "uint8", false},
+        {"render --size 48x32 --depth 16", "d16.png", "png", "uint16", false},
+        {"render --size 48x32 --depth 32", "d32.png", "png", "uint16", true},
+        {"render --size 48x32 --depth 16", "d16.tif", "tiff", "uint16", false},
+        {"render --size 48x32 --depth 32", "d32.tif", "tiff", "float", false},
+        {"render --size 48x32 --depth 8", "d8.exr", "openexr", "half", false},
+        {"render --size 48x32 --depth 16", "d16.exr", "openexr", "float", false},
+        {"render --size 48x32 --depth 32", "d32.exr", "openexr", "float", false},
+        {"controls", "panel.exr", "openexr", "half", false},
+        {"controls", "panel.tif", "tiff", "uint8", false},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Kavel(c.arguments + " -o " + In(c.file));
+        const std::string what = c.arguments + " " + c.file + ": " + run.output;
+        EXPECT_EQ(run.status, 0) << what;
+        const ImageFacts image = ReadImage(In(c.file));
+        EXPECT_EQ(image.format, c.format) << what;
+        EXPECT_EQ(image.channels, c.channels) << what;
+        EXPECT_EQ(Count(run.output, "kavel: warning: a " + c.format + " file holds no"),
+                  c.warns ? 1u : 0u)
+            << what;
+        EXPECT_EQ(Count(run.output, "warning:"), c.warns ? 1u : 0u) << what;
+    }
+    // 16 bits in PNG and float in EXR hold the same values, to the PNG's step.
+    EXPECT_LE(LargestDifference(ReadImage(In("d32.png")).pixels, ReadImage(In("d32.exr")).pixels),
+              0.5f / 65535 + 1e-7f);
+    EXPECT_LE(LargestDifference(ReadImage(In("d16.png")).pixels, ReadImage(In("d16.exr")).pixels),
+              1e-6f);
+    // A sequence warns once, not for every frame.
+    const ToolRun sequence = Kavel("render --size 8x8 --depth 32 --frames 0-2 -o " + In("s#.png"));
+    EXPECT_EQ(sequence.status, 0) << sequence.output;
+    EXPECT_EQ(Count(sequence.output, "warning:"), 1u) << sequence.output;
+}
+
+TEST_F(ToolFilesTest, ControlsEditTheKeyframeAtTheirTimeAndKeepTheOthers) {
+    const std::string keys =
+        "--set \"Gradient@0=Gradient t 0 sin r 0 g 0 b 0 a 1 t 1 sin r 1 g 1 b 1 a 1\" "
+        "--set \"Gradient@2=Gradient t 0 sin r 1 g 0 b 0 a 1 t 1 sin r 0 g 0 b 1 a 1\" ";
+    const ToolRun edit = Kavel("controls --time 1 " + keys + "--edit noise:double-click:0.5 -o " +
+                               In("panel.png") + " --save-preset " + In("edited.json"));
+    ASSERT_EQ(edit.status, 0) << edit.output;
+    // The control held the value between the keys; the new stop lies in it.
+    EXPECT_NE(edit.output.find("noise gradient: Gradient t 0 sin  r 0.5 g 0 b 0 a 1 t 0.5 sin  "),
+              std::string::npos)
+        << edit.output;
+    const std::pair<std::string, std::string> kept[] = {
+        {"0", "Gradient t 0 sin  r 0 g 0 b 0 a 1 t 1 sin  r 1 g 1 b 1 a 1"},
+        {"2", "Gradient t 0 sin  r 1 g 0 b 0 a 1 t 1 sin  r 0 g 0 b 1 a 1"},
+    };
+    for (const auto& [time, value] : kept) {
+        const ToolRun shown = Kavel("controls --time " + time + " --preset " + In("edited.json") +
+                                    " -o " + In("shown.png"));
+        EXPECT_NE(shown.output.find("noise gradient: " + value + "\n"), std::string::npos)
+            << time << ": " << shown.output;
+    }
+}
+
+TEST_F(ToolFilesTest, RefusesBadInputWithAMessage) {
+    fs::create_directory(In("folder.png"));
+    {
+        std::ofstream big(In("big.json"), std::ios::binary);
+        big.seekp((std::streamoff{16} << 20) + 1);
+        big << ' ';
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {"render --preset /dev/zero", "/dev/zero is larger than 16 MiB"},
+        {"controls --preset " + In("big.json"), "big.json is larger than 16 MiB"},
+        {"controls --time -1", "--time must lie in"},
+        {"controls --time inf", "--time must lie in"},
+        {"controls -o " + In("panel.nosuchtype"), "cannot write " + In("panel.nosuchtype")},
+        {"render --size 8x8 -o " + In("folder.png"), "folder.png: not a regular file"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const ToolRun run = Kavel(arguments);
+        EXPECT_EQ(run.status, 1) << arguments << ": " << run.output;
+        EXPECT_NE(run.output.find(message), std::string::npos) << arguments << ": " << run.output;
+        EXPECT_EQ(run.output.find("wrote "), std::string::npos) << arguments << ": " << run.output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Image files written by the kavel tool: by the file name's extension through OpenImageIO, in
+// the deepest channel type the file type holds for the pixels' depth, and in full or not at
+// all (see host::OutputFile).
+#pragma once
+
+#include <string>
+
+namespace tool {
+
+// Channel types of the pixels handed over: 8-bit and 16-bit integers over their full range,
+// or 32-bit float.
+enum class ChannelDepth { Bits8, Bits16, Float };
+
+// Writes width x height straight red, green, blue, alpha pixels, row by row from the top.
+// PNG holds 8 and 16 bits, so float pixels go to 16 bits there; EXR holds half and float, so
+// 16-bit pixels go to float there (half is coarser). Answers a warning for the user when the
+// file still holds less than `depth`, else "". Throws std::runtime_error("cannot write PATH:
+// reason"); a failed write leaves an existing file at `path` unchanged.
+std::string WriteRgbaImage(const std::string& path, int width, int height, ChannelDepth depth,
+                           const void* pixels);
+
+}  // namespace tool
