@@ -138,11 +138,11 @@ void AddControlsCommand(CLI::App& app, CommonOptions& common) {
     controls
         ->add_option("--width", options->width,
                      "width of each control in pixels (default: as the parameter declares)")
-        ->check(WholeNumberCheck(1, MaxControlSize));
+        ->transform(WholeNumberTransform(1, MaxControlSize));
     controls
         ->add_option("--height", options->height,
                      "height of each control in pixels (default: as the parameter declares)")
-        ->check(WholeNumberCheck(1, MaxControlSize));
+        ->transform(WholeNumberTransform(1, MaxControlSize));
     controls
         ->add_option("--edit", options->edits,
                      "a pointer action, in order: CONTROL:ACTION:POSITION[:ARGUMENT]; controls "

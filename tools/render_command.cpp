@@ -337,7 +337,7 @@ void AddRenderCommand(CLI::App& app, CommonOptions& common) {
         ->capture_default_str();
     render->add_option("--size", options->size, "frame size WIDTHxHEIGHT")->capture_default_str();
     render->add_option("--depth", options->depth, "bits per channel: 8, 16 or 32 (float)")
-        ->check(WholeNumberCheck(8, 32))
+        ->transform(WholeNumberTransform(8, 32).description(""))
         ->capture_default_str();
     render->add_option("--time", options->time, "time of the one frame, in seconds")
         ->capture_default_str();
@@ -351,7 +351,7 @@ void AddRenderCommand(CLI::App& app, CommonOptions& common) {
     render
         ->add_option("--threads", options->threads,
                      "render threads; each renders whole frames in its own GL context")
-        ->check(WholeNumberCheck(1, MaxThreads))
+        ->transform(WholeNumberTransform(1, MaxThreads))
         ->capture_default_str();
     render->add_option("--layer1", options->layers[0], "image for Layer Multiply");
     render->add_option("--layer2", options->layers[1], "image for Layer Add");

@@ -16,13 +16,16 @@ std::optional<long long> WholeNumberIn(std::string_view text, long long low, lon
     return value;
 }
 
-CLI::Validator WholeNumberCheck(long long low, long long high) {
+CLI::Validator WholeNumberTransform(long long low, long long high) {
     const std::string range = std::to_string(low) + ".." + std::to_string(high);
     return CLI::Validator(
         [low, high, range](std::string& text) -> std::string {
-            return WholeNumberIn(text, low, high).has_value()
-                       ? std::string()
-                       : "takes a whole number in " + range + ", not '" + text + "'";
+            const std::optional<long long> value = WholeNumberIn(text, low, high);
+            if (!value.has_value()) {
+                return "takes a whole number in " + range + ", not '" + text + "'";
+            }
+            text = std::to_string(*value);  // what CLI11 then converts: no leading zeros
+            return std::string();
         },
         "INT in " + range);
 }

@@ -12,8 +12,9 @@ namespace tool {
 // The whole text as a number within low..high, or none.
 std::optional<long long> WholeNumberIn(std::string_view text, long long low, long long high);
 
-// An option check by WholeNumberIn, run on the text before CLI11 converts it (CLI11 alone
-// would read 010 as octal and 0x10 as hexadecimal).
-CLI::Validator WholeNumberCheck(long long low, long long high);
+// An option transform by WholeNumberIn, run on the text before CLI11 converts it: refuses
+// what does not fit and hands on the plain number (CLI11 alone would read 010 as octal and
+// 0x10 as hexadecimal). Use with CLI::Option::transform.
+CLI::Validator WholeNumberTransform(long long low, long long high);
 
 }  // namespace tool

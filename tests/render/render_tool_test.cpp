@@ -170,6 +170,7 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         {"--size 4294967360x64", "--size must be WIDTHxHEIGHT within 1x1..8192x8192"},
         {"--depth 12", "--depth"},
         {"--depth 0x10", "--depth: takes a whole number in 8..32, not '0x10'"},
+        {"--depth 010", "--depth must be 8, 16 or 32, not 10"},  // decimal, not octal 8
         {"--frames 5-2", "--frames"},
         {"--frames 99999999999",
          "--frames must be FIRST-LAST or one frame number, in "
