@@ -112,6 +112,8 @@ class Instance {
     // through the aliasing constructor of shared_ptr); null: no layer.
     void SetLayer(const std::string& key, std::shared_ptr<PF_EffectWorld> world);
     void SetLayer(const std::string& key, std::shared_ptr<RenderWorld> world);
+    // The layer's pixels (null: no layer); throws std::invalid_argument for other parameters.
+    std::shared_ptr<PF_EffectWorld> Layer(PF_ParamIndex index) const;
     // A gradient from its text form, through the effect's scan callback.
     void SetGradient(const std::string& key, const std::string& text,
                      std::optional<double> at = {});

@@ -59,6 +59,8 @@ ParamValue Instance::ValidNumber(const Param& param, double number) const {
     const PF_ParamDef& def = param.def;
     double low = 0, high = 0;
     bool whole = true;
+    double shown = 1;  // what one unit of the record is in the unit people type
+    std::string unit;
     switch (def.param_type) {
         case PF_Param_FLOAT_SLIDER:
             low = def.u.fs_d.valid_min;
@@ -72,6 +74,8 @@ ParamValue Instance::ValidNumber(const Param& param, double number) const {
         case PF_Param_ANGLE:  // 16.16 fixed degrees
             low = -32768.0 * 65536.0;
             high = 32767.0 * 65536.0;
+            shown = 1 / 65536.0;
+            unit = " degrees";
             break;
         case PF_Param_CHECKBOX:
             high = 1;
@@ -87,8 +91,8 @@ ParamValue Instance::ValidNumber(const Param& param, double number) const {
         throw std::invalid_argument(name + " takes a whole number");
     }
     if (number < low || number > high) {
-        throw std::invalid_argument(name + " takes values from " + FormatNumber(low) + " to " +
-                                    FormatNumber(high));
+        throw std::invalid_argument(name + " takes values from " + FormatNumber(low * shown) +
+                                    " to " + FormatNumber(high * shown) + unit);
     }
     ParamValue value;
     value.number = number;
@@ -160,6 +164,15 @@ void Instance::SetLayer(const std::string& key, std::shared_ptr<RenderWorld> wor
     // The record points into the world, which the pointer keeps alive.
     PF_EffectWorld* record = world != nullptr ? world->World() : nullptr;
     SetLayer(key, std::shared_ptr<PF_EffectWorld>(std::move(world), record));
+}
+
+std::shared_ptr<PF_EffectWorld> Instance::Layer(PF_ParamIndex index) const {
+    std::lock_guard lock(mutex_);
+    const Param& p = At(index);
+    if (p.def.param_type != PF_Param_LAYER) {
+        throw std::invalid_argument(std::string("\"") + p.def.name + "\" is no layer");
+    }
+    return p.value.layer;
 }
 
 void Instance::SetGradient(const std::string& key, const std::string& text,

@@ -4,13 +4,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/error_text.h"
 #include "sdk/AE_Effect.h"
 
 namespace host {
 
 // An error of the effect's answer, for people.
 inline std::runtime_error EffectError(const std::string& what, PF_Err err) {
-    return std::runtime_error(what + " (effect answered " + std::to_string(err) + ")");
+    return std::runtime_error(what + " (effect answered " + ErrorText(err) + ")");
 }
 
 // The value a record holds, as ParamValue::number keeps it.

@@ -11,6 +11,7 @@
 #include "host/app_suite.h"
 #include "host/canvas.h"
 #include "host/control_events.h"
+#include "host/error_text.h"
 #include "host/host.h"
 #include "host/instance.h"
 #include "host/preset.h"
@@ -20,6 +21,7 @@
 #include "tools/pointer_player.h"
 #include "tools/pointer_script.h"
 #include "tools/tool_commands.h"
+#include "tools/whole_number.h"
 
 namespace tool {
 namespace {
@@ -90,7 +92,7 @@ void RunControls(const CommonOptions& common, const ControlsOptions& options) {
     host::Host host(common.module_path.empty() ? host::DefaultModulePath() : common.module_path);
     host::Instance instance(host);
     if (const PF_Err err = instance.Setup(); err != PF_Err_NONE) {
-        throw std::runtime_error("parameter set-up answered error " + std::to_string(err));
+        throw std::runtime_error("parameter set-up answered " + host::ErrorText(err));
     }
     // The preset is saved once the edits are made.
     InstanceOptions values = options.instance;
@@ -131,7 +133,7 @@ void RunControls(const CommonOptions& common, const ControlsOptions& options) {
     for (Control& control : controls) {
         if (const PF_Err err = control.events->Draw(canvas); err != PF_Err_NONE) {
             throw std::runtime_error(std::string("drawing the ") + control.name +
-                                     " gradient answered error " + std::to_string(err));
+                                     " gradient answered " + host::ErrorText(err));
         }
         std::printf("%s gradient: %s\n", control.name,
                     instance.ValueText(control.index, options.time).c_str());
@@ -165,10 +167,14 @@ void AddControlsCommand(CLI::App& app, CommonOptions& common) {
                      "a keyed gradient's keyframe at that time, or adds one there, and keeps "
                      "its other keyframes; an unkeyed gradient takes it as its value")
         ->capture_default_str();
-    controls->add_option("--width", options->width,
-                         "width of each control in pixels (default: as the parameter declares)");
-    controls->add_option("--height", options->height,
-                         "height of each control in pixels (default: as the parameter declares)");
+    controls
+        ->add_option("--width", options->width,
+                     "width of each control in pixels (default: as the parameter declares)")
+        ->transform(WholeNumberTransform(1, MaxControlSize));
+    controls
+        ->add_option("--height", options->height,
+                     "height of each control in pixels (default: as the parameter declares)")
+        ->transform(WholeNumberTransform(1, MaxControlSize));
     controls
         ->add_option("--edit", options->edits,
                      "a pointer action, in order: CONTROL:ACTION:POSITION[:ARGUMENT]; controls "

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/image_output.h"
+#include "tools/layer_depth.h"
 
 namespace tool {
 namespace {
@@ -15,11 +16,6 @@ namespace {
 // 16-bit host channels run from 0 to 32768; files use the whole 0 to 65535.
 A_u_short HostToFile16(A_u_short v) {
     return static_cast<A_u_short>(std::min<std::uint32_t>((v * 65535u + 16384u) / 32768u, 65535u));
-}
-
-template <class T>
-T Quantised(float v, float full) {
-    return static_cast<T>(std::lround(std::clamp(v, 0.0f, 1.0f) * full));
 }
 
 }  // namespace
@@ -53,21 +49,7 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
             const float g = grey ? p[0] : p[1];
             const float b = grey ? p[0] : p[2];
             const float a = channels == 2 ? p[1] : channels >= 4 ? p[3] : 1.0f;
-            switch (format) {
-                case PF_PixelFormat_ARGB32:
-                    world->At<PF_Pixel8>(x, y) = {
-                        Quantised<A_u_char>(a, 255), Quantised<A_u_char>(r, 255),
-                        Quantised<A_u_char>(g, 255), Quantised<A_u_char>(b, 255)};
-                    break;
-                case PF_PixelFormat_ARGB64:
-                    world->At<PF_Pixel16>(x, y) = {
-                        Quantised<A_u_short>(a, 32768), Quantised<A_u_short>(r, 32768),
-                        Quantised<A_u_short>(g, 32768), Quantised<A_u_short>(b, 32768)};
-                    break;
-                default:
-                    world->At<PF_PixelFloat>(x, y) = {a, r, g, b};
-                    break;
-            }
+            StorePixel(*world, x, y, PF_PixelFloat{a, r, g, b});
         }
     }
     return world;

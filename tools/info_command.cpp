@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "host/error_text.h"
 #include "host/host.h"
 #include "host/instance.h"
 #include "tools/instance_options.h"
@@ -26,7 +27,7 @@ struct InfoOptions {
 void PrintParams(host::Host& host, const InfoOptions& options) {
     host::Instance instance(host);
     if (const PF_Err err = instance.Setup(); err != PF_Err_NONE) {
-        throw std::runtime_error("parameter set-up answered error " + std::to_string(err));
+        throw std::runtime_error("parameter set-up answered " + host::ErrorText(err));
     }
     ApplyInstanceOptions(options.instance, instance);
     if (options.params) {
@@ -51,7 +52,7 @@ void PrintInfo(const CommonOptions& common, const InfoOptions& options) {
                 host::OutFlag2Names(r.out_flags2).c_str());
 
     if (const PF_Err err = host.Command(PF_Cmd_ABOUT); err != PF_Err_NONE) {
-        throw std::runtime_error("About answered error " + std::to_string(err));
+        throw std::runtime_error("About answered " + host::ErrorText(err));
     }
     std::string about = host.LastOut().return_msg;
     for (char& c : about) {

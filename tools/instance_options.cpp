@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 #include "host/preset.h"
@@ -45,11 +46,19 @@ ValueSetting ParseValueSetting(const std::string& text) {
 
 void ApplyInstanceOptions(const InstanceOptions& options, host::Instance& instance) {
     if (!options.preset.empty()) {
-        host::LoadPreset(instance, options.preset);
+        try {
+            host::LoadPreset(instance, options.preset);
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error("out of memory reading the preset " + options.preset);
+        }
     }
     for (const std::string& text : options.sets) {
         const ValueSetting setting = ParseValueSetting(text);
-        instance.SetFromText(setting.name, setting.value, setting.at);
+        try {
+            instance.SetFromText(setting.name, setting.value, setting.at);
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error("out of memory for --set " + text);
+        }
     }
     if (!options.save_preset.empty()) {
         host::SavePreset(instance, options.save_preset);

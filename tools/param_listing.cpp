@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "effect/param_ids.h"
 #include "host/param_text.h"
 
 namespace tool {
@@ -48,6 +49,17 @@ std::string Details(const host::Instance& instance, PF_ParamIndex index) {
     }
 }
 
+// The id name --set takes first, found by the disk id the host keeps; empty when unknown.
+std::string IdNameOf(A_long disk_id) {
+    for (A_long id = 0; id < MainParamsCount; ++id) {
+        std::string name = ParamIdName(id);
+        if (ParamDiskId(name) == disk_id) {
+            return name;
+        }
+    }
+    return "";
+}
+
 std::string TypeName(PF_ParamType type) {
     return type == PF_Param_ARBITRARY_DATA ? "gradient" : host::ParamTypeName(type);
 }
@@ -60,16 +72,18 @@ void PrintParamTree(const host::Instance& instance, std::ostream& out, double se
         const PF_ParamDef& def = instance.Def(index);
         const std::string indent(static_cast<size_t>(instance.Depth(index)) * 2, ' ');
         out << (index < 10 ? " " : "") << index << "  " << indent;
+        const std::string id_name = IdNameOf(def.uu.id);
         if (def.param_type == PF_Param_GROUP_START) {
-            out << "[" << def.name << "]  disk " << def.uu.id << "\n";
+            out << "[" << def.name << "]  " << id_name << ", disk " << def.uu.id << "\n";
             continue;
         }
         if (def.param_type == PF_Param_GROUP_END) {
-            out << "[end]  disk " << def.uu.id << "\n";
+            out << "[end]  " << id_name << ", disk " << def.uu.id << "\n";
             continue;
         }
-        out << def.name << "  (" << TypeName(def.param_type) << ", disk " << def.uu.id << ")  "
-            << Details(instance, index) << "  = " << instance.ValueText(index, seconds);
+        out << id_name << "  \"" << def.name << "\"  (" << TypeName(def.param_type) << ", disk "
+            << def.uu.id << ")  " << Details(instance, index) << "  = "
+            << instance.ValueText(index, seconds);
         const std::vector<double> keys = instance.KeyTimes(index);
         for (size_t k = 0; k < keys.size(); ++k) {
             out << (k == 0 ? "  (keyframes at " : ", ") << host::FormatNumber(keys[k])

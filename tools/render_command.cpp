@@ -5,20 +5,30 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "host/error_text.h"
 #include "host/host.h"
 #include "host/instance.h"
+#include "host/param_text.h"
 #include "host/render_world.h"
 #include "host/smart_render.h"
+#include "host/world_suites.h"
+#include "tools/frame_times.h"
 #include "tools/image_files.h"
 #include "tools/instance_options.h"
+#include "tools/layer_depth.h"
 #include "tools/tool_commands.h"
+#include "tools/whole_number.h"
 
 namespace tool {
 namespace {
@@ -26,6 +36,7 @@ namespace {
 // Twice the frame is drawn: 8192 keeps the double-size target within the GPU's 16384.
 constexpr int MaxFrameSize = 8192;
 constexpr int MaxThreads = 64;
+constexpr long long MaxFrames = 100000;
 
 struct RenderOptions {
     std::string out = "frame.png";
@@ -45,42 +56,64 @@ struct FrameSize {
 };
 
 FrameSize ParseSize(const std::string& text) {
-    FrameSize size;
-    char x = 0;
-    char rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &size.width, &x, &size.height, &rest) != 3 ||
-        (x != 'x' && x != 'X') || size.width < 1 || size.height < 1 || size.width > MaxFrameSize ||
-        size.height > MaxFrameSize) {
+    const size_t x = text.find_first_of("xX");
+    const auto side = [&](std::string_view part) { return WholeNumberIn(part, 1, MaxFrameSize); };
+    const auto width =
+        x != std::string::npos ? side(std::string_view(text).substr(0, x)) : std::nullopt;
+    const auto height =
+        x != std::string::npos ? side(std::string_view(text).substr(x + 1)) : std::nullopt;
+    if (!width || !height) {
         throw std::invalid_argument("--size must be WIDTHxHEIGHT within 1x1.." +
                                     std::to_string(MaxFrameSize) + "x" +
                                     std::to_string(MaxFrameSize) + ", not '" + text + "'");
     }
-    return size;
+    return FrameSize{static_cast<int>(*width), static_cast<int>(*height)};
 }
 
-// Frame numbers from "A-B" (inclusive) or "A".
-std::vector<int> ParseFrames(const std::string& text) {
-    int first = 0;
-    int last = 0;
-    char dash = 0;
-    char rest = 0;
-    const int read = std::sscanf(text.c_str(), "%d%c%d%c", &first, &dash, &last, &rest);
-    if (read == 1) {
-        last = first;
-    } else if (read != 3 || dash != '-') {
-        first = -1;
+// Frame numbers from "A-B" (inclusive) or "A", each within the host's 32-bit frame count.
+std::vector<A_long> ParseFrames(const std::string& text) {
+    constexpr long long Last = std::numeric_limits<A_long>::max();
+    const size_t dash = text.find('-', 1);
+    const std::string_view all(text);
+    const auto first = WholeNumberIn(all.substr(0, dash), 0, Last);
+    const auto last =
+        dash == std::string::npos ? first : WholeNumberIn(all.substr(dash + 1), 0, Last);
+    if (!first || !last || *last < *first || *last - *first >= MaxFrames) {
+        throw std::invalid_argument("--frames must be FIRST-LAST or one frame number, in 0.." +
+                                    std::to_string(Last) + ", at most " +
+                                    std::to_string(MaxFrames) + " frames, not '" + text + "'");
     }
-    if (first < 0 || last < first || last - first >= 100000) {
-        throw std::invalid_argument(
-            "--frames must be FIRST-LAST or one frame number, from 0, at most 100000 frames, not "
-            "'" +
-            text + "'");
-    }
-    std::vector<int> frames;
-    for (int k = first; k <= last; ++k) {
-        frames.push_back(k);
+    std::vector<A_long> frames;
+    for (long long k = *first; k <= *last; ++k) {
+        frames.push_back(static_cast<A_long>(k));
     }
     return frames;
+}
+
+// What a frame of the render is, for messages: "frame 3 at 0.1 s, 640x360 at 8 bits".
+std::string FrameDescription(bool sequence, A_long k, const HostTime& time, const FrameSize& size,
+                             PF_PixelFormat format) {
+    const std::string seconds = host::FormatNumber(static_cast<double>(time.current_time) /
+                                                   static_cast<double>(time.time_scale));
+    return (sequence ? "frame " + std::to_string(k) + " at " : "the frame at ") + seconds + " s, " +
+           std::to_string(size.width) + "x" + std::to_string(size.height) + " at " +
+           std::to_string(host::BitDepthOf(format)) + " bits";
+}
+
+// The host hands every layer at the frame's depth: layers set at another depth are converted.
+void LayersAtDepth(host::Instance& instance, PF_PixelFormat format) {
+    for (PF_ParamIndex index = 1; index <= instance.Count(); ++index) {
+        const PF_ParamDef& def = instance.Def(index);
+        if (def.param_type != PF_Param_LAYER) {
+            continue;
+        }
+        const std::shared_ptr<PF_EffectWorld> layer = instance.Layer(index);
+        const PF_PixelFormat from = layer != nullptr ? host::WorldPixelFormat(layer.get()) : format;
+        if (from != format) {
+            std::shared_ptr<host::RenderWorld> converted = WorldAtDepth(*layer, from, format);
+            instance.SetLayer(std::to_string(def.uu.id), std::move(converted));
+        }
+    }
 }
 
 PF_PixelFormat FormatOfDepth(int depth) {
@@ -120,11 +153,11 @@ class EffectSession {
   public:
     explicit EffectSession(host::Host& host) : host_(host) {
         if (const PF_Err err = host_.Command(PF_Cmd_GLOBAL_SETUP); err != PF_Err_NONE) {
-            throw std::runtime_error("global set-up answered error " + std::to_string(err));
+            throw std::runtime_error("global set-up answered " + host::ErrorText(err));
         }
         global_ = true;
         if (const PF_Err err = host_.Command(PF_Cmd_SEQUENCE_SETUP); err != PF_Err_NONE) {
-            throw std::runtime_error("sequence set-up answered error " + std::to_string(err));
+            throw std::runtime_error("sequence set-up answered " + host::ErrorText(err));
         }
         sequence_ = true;
     }
@@ -171,31 +204,34 @@ class Progress {
 void RunRender(const CommonOptions& common, const RenderOptions& options) {
     const FrameSize size = ParseSize(options.size);
     const PF_PixelFormat format = FormatOfDepth(options.depth);
-    if (!(options.fps > 0 && options.fps <= 1000)) {
-        throw std::invalid_argument("--fps must be above 0 and at most 1000");
-    }
+    const FrameClock clock(options.fps);
     if (options.threads < 1 || options.threads > MaxThreads) {
         throw std::invalid_argument("--threads must lie in 1.." + std::to_string(MaxThreads));
     }
     const bool sequence = !options.frames.empty();
-    const std::vector<int> frames = sequence ? ParseFrames(options.frames) : std::vector<int>{0};
+    const std::vector<A_long> frames =
+        sequence ? ParseFrames(options.frames) : std::vector<A_long>{0};
     if (frames.size() > 1 && options.out.find('#') == std::string::npos) {
         throw std::invalid_argument(
             "--out needs a run of '#' for the frame number when rendering "
             "several frames, e.g. frame_####.png");
     }
-    if (!std::isfinite(options.time) || options.time < 0 || options.time > 1e6) {
-        throw std::invalid_argument("--time must lie in 0..1000000 seconds");
+    // Every frame's time, refused before rendering when the host's record cannot hold it.
+    std::vector<HostTime> times;
+    times.reserve(frames.size());
+    for (const A_long k : frames) {
+        times.push_back(sequence ? clock.Frame(k) : clock.At(options.time));
     }
-
-    // Time in thousandths of a frame step, so that rates such as 29.97 are exact enough.
-    const A_u_long time_scale = static_cast<A_u_long>(std::lround(options.fps * 1000.0));
-    const A_long time_step = 1000;
 
     std::vector<std::unique_ptr<host::RenderWorld>> layers(3);
     for (size_t i = 0; i < 3; ++i) {
         if (!options.layers[i].empty()) {
-            layers[i] = ReadLayerImage(options.layers[i], format);
+            try {
+                layers[i] = ReadLayerImage(options.layers[i], format);
+            } catch (const std::bad_alloc&) {
+                throw std::runtime_error("out of memory reading the layer image " +
+                                         options.layers[i]);
+            }
         }
     }
 
@@ -203,7 +239,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
     const EffectSession session(host);
     host::Instance instance(host);
     if (const PF_Err err = instance.Setup(); err != PF_Err_NONE) {
-        throw std::runtime_error("parameter set-up answered error " + std::to_string(err));
+        throw std::runtime_error("parameter set-up answered " + host::ErrorText(err));
     }
     ApplyInstanceOptions(options.instance, instance);
     const char* const layerKeys[] = {"Layer1", "Layer2", "Layer3"};
@@ -214,6 +250,7 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
                                                                             layers[i]->World()));
         }
     }
+    LayersAtDepth(instance, format);
 
     Progress progress(frames.size());
     std::atomic<size_t> next{0};
@@ -228,25 +265,24 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
                     return;
                 }
             }
-            const int k = frames[i];
+            const A_long k = frames[i];
             const std::string path = FramePath(options.out, k);
+            const std::string what = FrameDescription(sequence, k, times[i], size, format);
             try {
                 host::RenderWorld input(size.width, size.height, format);
                 host::RenderWorld output(size.width, size.height, format);
                 host::SmartFrame frame;
                 frame.input = &input;
                 frame.output = &output;
-                frame.time_scale = time_scale;
-                frame.time_step = time_step;
-                frame.current_time =
-                    sequence ? static_cast<A_long>(k) * time_step
-                             : static_cast<A_long>(std::lround(options.time * time_scale));
+                frame.time_scale = times[i].time_scale;
+                frame.time_step = times[i].time_step;
+                frame.current_time = times[i].current_time;
                 const host::SmartFrameResult result = host::RenderSmartFrame(host, frame);
                 if (result.pre_render != PF_Err_NONE || result.render != PF_Err_NONE) {
                     std::string message =
-                        "frame " + std::to_string(k) + ": the effect answered error " +
-                        std::to_string(result.pre_render != PF_Err_NONE ? result.pre_render
-                                                                        : result.render);
+                        "rendering " + what + ": the effect answered " +
+                        host::ErrorText(result.pre_render != PF_Err_NONE ? result.pre_render
+                                                                         : result.render);
                     if (result.out.return_msg[0] != '\0') {
                         message += std::string(" (") + result.out.return_msg + ")";
                     }
@@ -257,6 +293,12 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
                     std::fprintf(stderr, "kavel: warning: %s\n", warning.c_str());
                 }
                 progress.FrameDone();
+            } catch (const std::bad_alloc&) {
+                std::lock_guard lock(failure_mutex);
+                if (failure.empty()) {
+                    failure = "out of memory rendering " + what;
+                }
+                return;
             } catch (const std::exception& e) {
                 std::lock_guard lock(failure_mutex);
                 if (failure.empty()) {
@@ -302,15 +344,21 @@ void AddRenderCommand(CLI::App& app, CommonOptions& common) {
         ->add_option("--depth", options->depth,
                      "bits per channel: 8, 16 or 32 (float); files keep the depth where their "
                      "type can (PNG at most 16 bits, EXR float for 16 and 32), else warn")
+        ->transform(WholeNumberTransform(8, 32).description(""))
         ->capture_default_str();
     render->add_option("--time", options->time, "time of the one frame, in seconds")
         ->capture_default_str();
     render->add_option("--frames", options->frames,
                        "frames to render: FIRST-LAST or one number (frame k lies at k / fps)");
-    render->add_option("--fps", options->fps, "frame rate of --frames")->capture_default_str();
+    render
+        ->add_option(
+            "--fps", options->fps,
+            "frames per second, to a thousandth: the rate of --frames and the time units of --time")
+        ->capture_default_str();
     render
         ->add_option("--threads", options->threads,
                      "render threads; each renders whole frames in its own GL context")
+        ->transform(WholeNumberTransform(1, MaxThreads))
         ->capture_default_str();
     render->add_option("--layer1", options->layers[0], "image for Layer Multiply");
     render->add_option("--layer2", options->layers[1], "image for Layer Add");

@@ -102,6 +102,7 @@ TEST_F(HostParamsTest, ValuesAreRefusedWithAReasonWhenTheyDoNotFit) {
         {"Complexity", "2.5", "takes a whole number"},
         {"Complexity", "0", "takes values from 1 to 100"},
         {"NoiseContrast", "-1001", "takes values from -1000 to 10000"},
+        {"Evolution", "40000", "takes values from -32768 to 32767 degrees"},
         {"NoiseType", "Perlin", "has no choice \"Perlin\""},
         {"NoiseType", "5", "takes values from 1 to 4"},
         {"NoiseVisible", "maybe", "takes on or off"},

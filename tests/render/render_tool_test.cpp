@@ -1,6 +1,7 @@
 // kavel render as a user runs it: files written for one frame and a sequence, the same frames
-// from several render threads as from one, and a clear error with a non-zero exit status for
-// bad values, an unreadable layer and an unwritable output.
+// from several render threads as from one, frames far from time 0 rendered at their time, layers
+// at any depth handed at the frame's, and a clear error with exit status 1 for bad values, an
+// unreadable layer, an unwritable output and a frame the effect cannot render.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,8 +21,12 @@ struct ToolRun {
     std::string output;  // standard output and error
 };
 
-ToolRun Kavel(const std::string& arguments) {
-    const std::string command = std::string(KAVEL_TOOL_PATH) + " render " + arguments + " 2>&1";
+// memory_kb: a cap on the process's address space (ulimit -v); 0: none.
+ToolRun Kavel(const std::string& arguments, long memory_kb = 0) {
+    const std::string limit =
+        memory_kb > 0 ? "ulimit -v " + std::to_string(memory_kb) + " && " : std::string();
+    const std::string command =
+        limit + std::string(KAVEL_TOOL_PATH) + " render " + arguments + " 2>&1";
     ToolRun run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -90,24 +96,120 @@ TEST_F(RenderToolTest, TakesLayersFromImageFiles) {
     EXPECT_NE(Contents(In("layered.png")), "");
 }
 
+// Frames and times whose counts in the host's record pass 32 bits at a fine time scale: each is
+// the frame of its own time, the evolution keyed to 180 degrees at 100000 s and held at 360
+// after 200000 s.
+TEST_F(RenderToolTest, FramesFarFromTimeZeroAreRenderedAtTheirTime) {
+    const std::string keys = "--size 16x16 --set Evolution@0=0 --set Evolution@200000=360 ";
+    const struct {
+        std::string arguments;
+        std::string file;
+        std::string evolution;
+    } cases[] = {
+        {"--time 100000 -o " + In("t.png"), "t.png", "180"},
+        {"--time 100000 --fps 1000 -o " + In("t1000.png"), "t1000.png", "180"},
+        {"--frames 3000000 -o " + In("f_#.png"), "f_3000000.png", "180"},
+        {"--frames 100000000 --fps 1000 -o " + In("g_#.png"), "g_100000000.png", "180"},
+        // The range ends at the last 32-bit frame number, and ends.
+        {"--frames 2147483646-2147483647 -o " + In("h_#.png"), "h_2147483647.png", "360"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Kavel(keys + c.arguments);
+        ASSERT_EQ(run.status, 0) << c.arguments << ": " << run.output;
+        const std::string reference = In("evolution_" + c.evolution + ".png");
+        if (!fs::exists(reference)) {
+            ASSERT_EQ(
+                Kavel("--size 16x16 --set Evolution=" + c.evolution + " -o " + reference).status,
+                0);
+        }
+        const std::string frame = Contents(In(c.file));
+        ASSERT_FALSE(frame.empty()) << c.arguments;
+        EXPECT_EQ(frame, Contents(reference)) << c.arguments;
+    }
+}
+
+// A layer typed at another depth than the frame's gives the frame of that layer at the frame's
+// depth, where the grey 0.5 is the same value at both depths. (Float frames go to EXR files,
+// which carry their time of writing; the conversion to float is tested in-process.)
+TEST_F(RenderToolTest, LayersAtAnyDepthAreHandedAtTheFramesDepth) {
+    const struct {
+        std::string depth;
+        std::vector<std::string> layer_depths;  // besides the frame's own
+    } cases[] = {
+        {"8", {"16", "32"}},
+        {"16", {"32"}},
+    };
+    const auto render = [&](const std::string& depth, const std::string& layer,
+                            const std::string& file) {
+        const std::string set =
+            layer.empty() ? "" : " --set Layer1=16x16@" + layer + ":0.5,0.5,0.5,1";
+        const ToolRun run = Kavel("--size 16x16 --depth " + depth + set + " -o " + In(file));
+        EXPECT_EQ(run.status, 0) << run.output;
+        return Contents(In(file));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("frame depth " + c.depth);
+        const std::string own = render(c.depth, c.depth, "own" + c.depth + ".png");
+        ASSERT_FALSE(own.empty());
+        EXPECT_NE(own, render(c.depth, "", "none" + c.depth + ".png"));
+        for (const std::string& layer : c.layer_depths) {
+            EXPECT_EQ(render(c.depth, layer, "at" + layer + "_" + c.depth + ".png"), own)
+                << "layer depth " << layer;
+        }
+    }
+}
+
 TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
-    const std::pair<std::string, std::string> cases[] = {
+    const struct {
+        std::string arguments;
+        std::string message;
+        long memory_kb = 0;  // address-space cap
+    } cases[] = {
         {"--size 10", "--size"},
         {"--size 9000x10", "--size"},
+        {"--size 4294967360x64", "--size must be WIDTHxHEIGHT within 1x1..8192x8192"},
         {"--depth 12", "--depth"},
+        {"--depth 0x10", "--depth: takes a whole number in 8..32, not '0x10'"},
+        {"--depth 010", "--depth must be 8, 16 or 32, not 10"},  // decimal, not octal 8
         {"--frames 5-2", "--frames"},
+        {"--frames 99999999999",
+         "--frames must be FIRST-LAST or one frame number, in "
+         "0..2147483647"},
+        {"--frames 4294967296-4294967298 -o " + In("w_#.png"), "in 0..2147483647"},
+        {"--frames 21474837 --fps 29.97 -o " + In("r_#.png"),
+         "--frames reaches frame 21474837; the host's 32-bit time holds frames up to 21474836 at "
+         "29.97 fps"},
         {"--frames 0-3 -o " + In("no_pattern.png"), "'#'"},
+        {"--time 100000000",
+         "lies beyond 71582788.23333333 seconds, the latest the host's "
+         "32-bit time holds at 30 fps"},
         {"--fps 0", "--fps"},
+        {"--fps 1e-9", "--fps must lie in 0.001..1000"},
         {"--threads 0", "--threads"},
+        {"--threads 4294967297", "--threads: takes a whole number in 1..64"},
         {"--set Complexity=1000", "Complexity"},
+        {"--set Evolution=40000", "\"Evolution\" takes values from -32768 to 32767 degrees"},
         {"--set NoSuchParam=1", "NoSuchParam"},
         {"--layer1 " + In("missing.png"), "cannot read the layer image"},
         {"--size 8x8 -o " + In("no/such/dir/out.png"), "cannot write"},
+        // The module option after the subcommand is the module used.
+        {"--module " + In("missing.so"), "cannot open module file"},
+        {"--size 6000x6000 -o " + In("big.png"),
+         "rendering the frame at 0 s, 6000x6000 at 8 bits: the effect answered error 4, out of "
+         "memory"},
+        {"--size 8x8 --set Layer1=16384x16384@32 -o " + In("huge.png"),
+         "out of memory for --set Layer1=16384x16384@32", 4000000},
     };
-    for (const auto& [arguments, message] : cases) {
-        const ToolRun run = Kavel(arguments);
-        EXPECT_NE(run.status, 0) << arguments;
-        EXPECT_NE(run.output.find(message), std::string::npos) << arguments << ": " << run.output;
+    for (const auto& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.memory_kb != 0) {
+            continue;  // the sanitizer's shadow memory does not fit an address-space cap
+        }
+#endif
+        const ToolRun run = Kavel(c.arguments, c.memory_kb);
+        EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos)
+            << c.arguments << ": " << run.output;
     }
 }
 
