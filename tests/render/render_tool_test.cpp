@@ -4,60 +4,28 @@
 // unreadable layer, an unwritable output and a frame the effect cannot render.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/render/tool_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string output;  // standard output and error
-};
+using tool_test::Contents;
+using tool_test::ToolRun;
 
-// memory_kb: a cap on the process's address space (ulimit -v); 0: none.
+// kavel render ARGUMENTS; memory_kb: a cap on the process's address space (ulimit -v), 0: none.
 ToolRun Kavel(const std::string& arguments, long memory_kb = 0) {
-    const std::string limit =
-        memory_kb > 0 ? "ulimit -v " + std::to_string(memory_kb) + " && " : std::string();
-    const std::string command =
-        limit + std::string(KAVEL_TOOL_PATH) + " render " + arguments + " 2>&1";
-    ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-        run.output += buffer.data();
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return tool_test::RunKavel(
+        "render " + arguments,
+        memory_kb > 0 ? "ulimit -v " + std::to_string(memory_kb) + " && " : std::string());
 }
 
-std::string Contents(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-class RenderToolTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kavel_render_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string In(const std::string& name) const { return (dir_ / name).string(); }
-    fs::path dir_;
-};
+using RenderToolTest = tool_test::ToolTest;
 
 TEST_F(RenderToolTest, WritesOneFrameInEveryDepth) {
     for (const auto& [depth, name] :

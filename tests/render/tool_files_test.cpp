@@ -4,51 +4,26 @@
 // output names are refused with a message.
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/render/tool_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string output;  // standard output and error
-};
-
-// Runs `kavel ARGUMENTS` through the shell after `setup` (shell commands, may be empty).
-ToolRun Kavel(const std::string& arguments, const std::string& setup = "") {
-    const std::string command = setup + std::string(KAVEL_TOOL_PATH) + " " + arguments + " 2>&1";
-    ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-        run.output += buffer.data();
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using tool_test::Contents;
+using tool_test::RunKavel;
+using tool_test::ToolRun;
 
 // Files may grow to one block; a write beyond fails with EFBIG instead of ending the process.
 constexpr const char* TinyFileLimit = "trap '' XFSZ; ulimit -f 1; ";
-
-std::string Contents(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -91,17 +66,8 @@ float LargestDifference(const std::vector<float>& a, const std::vector<float>& b
     return largest;
 }
 
-class ToolFilesTest : public ::testing::Test {
+class ToolFilesTest : public tool_test::ToolTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kavel_files_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string In(const std::string& name) const { return (dir_ / name).string(); }
     // Names of temporary files left in the directory.
     std::vector<std::string> LeftOver() const {
         std::vector<std::string> names;
@@ -112,7 +78,6 @@ class ToolFilesTest : public ::testing::Test {
         }
         return names;
     }
-    fs::path dir_;
 };
 
 TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
@@ -140,7 +105,7 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
             std::ofstream(In(c.target), std::ios::binary) << good;
         }
         const ToolRun run =
-            Kavel(c.arguments + " " + In(c.target), c.to_dev_full ? "" : TinyFileLimit);
+            RunKavel(c.arguments + " " + In(c.target), c.to_dev_full ? "" : TinyFileLimit);
         const std::string what = c.arguments + " " + c.target + ": " + run.output;
         EXPECT_EQ(run.status, 1) << what;
         EXPECT_NE(run.output.find("kavel: cannot write " + In(c.target) + ": " + c.message),
@@ -160,7 +125,7 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
 TEST_F(ToolFilesTest, WritingThroughALinkReplacesTheFileItLeadsTo) {
     std::ofstream(In("real.png"), std::ios::binary) << "an old picture";
     fs::create_symlink("real.png", In("link.png"));
-    const ToolRun run = Kavel("render --size 16x16 -o " + In("link.png"));
+    const ToolRun run = RunKavel("render --size 16x16 -o " + In("link.png"));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(fs::is_symlink(In("link.png")));
     EXPECT_EQ(ReadImage(In("real.png")).format, "png");
@@ -188,7 +153,7 @@ TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthWhereTheirTypeCan) {
         {"controls", "panel.tif", "tiff", "uint8", false},
     };
     for (const Case& c : cases) {
-        const ToolRun run = Kavel(c.arguments + " -o " + In(c.file));
+        const ToolRun run = RunKavel(c.arguments + " -o " + In(c.file));
         const std::string what = c.arguments + " " + c.file + ": " + run.output;
         EXPECT_EQ(run.status, 0) << what;
         const ImageFacts image = ReadImage(In(c.file));
@@ -205,7 +170,8 @@ TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthWhereTheirTypeCan) {
     EXPECT_LE(LargestDifference(ReadImage(In("d16.png")).pixels, ReadImage(In("d16.exr")).pixels),
               1e-6f);
     // A sequence warns once, not for every frame.
-    const ToolRun sequence = Kavel("render --size 8x8 --depth 32 --frames 0-2 -o " + In("s#.png"));
+    const ToolRun sequence =
+        RunKavel("render --size 8x8 --depth 32 --frames 0-2 -o " + In("s#.png"));
     EXPECT_EQ(sequence.status, 0) << sequence.output;
     EXPECT_EQ(Count(sequence.output, "warning:"), 1u) << sequence.output;
 }
@@ -214,8 +180,9 @@ TEST_F(ToolFilesTest, ControlsEditTheKeyframeAtTheirTimeAndKeepTheOthers) {
     const std::string keys =
         "--set \"Gradient@0=Gradient t 0 sin r 0 g 0 b 0 a 1 t 1 sin r 1 g 1 b 1 a 1\" "
         "--set \"Gradient@2=Gradient t 0 sin r 1 g 0 b 0 a 1 t 1 sin r 0 g 0 b 1 a 1\" ";
-    const ToolRun edit = Kavel("controls --time 1 " + keys + "--edit noise:double-click:0.5 -o " +
-                               In("panel.png") + " --save-preset " + In("edited.json"));
+    const ToolRun edit =
+        RunKavel("controls --time 1 " + keys + "--edit noise:double-click:0.5 -o " +
+                 In("panel.png") + " --save-preset " + In("edited.json"));
     ASSERT_EQ(edit.status, 0) << edit.output;
     // The control held the value between the keys; the new stop lies in it.
     EXPECT_NE(edit.output.find("noise gradient: Gradient t 0 sin  r 0.5 g 0 b 0 a 1 t 0.5 sin  "),
@@ -226,8 +193,8 @@ TEST_F(ToolFilesTest, ControlsEditTheKeyframeAtTheirTimeAndKeepTheOthers) {
         {"2", "Gradient t 0 sin  r 1 g 0 b 0 a 1 t 1 sin  r 0 g 0 b 1 a 1"},
     };
     for (const auto& [time, value] : kept) {
-        const ToolRun shown = Kavel("controls --time " + time + " --preset " + In("edited.json") +
-                                    " -o " + In("shown.png"));
+        const ToolRun shown = RunKavel("controls --time " + time + " --preset " +
+                                       In("edited.json") + " -o " + In("shown.png"));
         EXPECT_NE(shown.output.find("noise gradient: " + value + "\n"), std::string::npos)
             << time << ": " << shown.output;
     }
@@ -249,7 +216,7 @@ TEST_F(ToolFilesTest, RefusesBadInputWithAMessage) {
         {"render --size 8x8 -o " + In("folder.png"), "folder.png: not a regular file"},
     };
     for (const auto& [arguments, message] : cases) {
-        const ToolRun run = Kavel(arguments);
+        const ToolRun run = RunKavel(arguments);
         EXPECT_EQ(run.status, 1) << arguments << ": " << run.output;
         EXPECT_NE(run.output.find(message), std::string::npos) << arguments << ": " << run.output;
         EXPECT_EQ(run.output.find("wrote "), std::string::npos) << arguments << ": " << run.output;

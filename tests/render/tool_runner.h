@@ -1,0 +1,32 @@
+// Runs the kavel tool as a user runs it, from a shell, in a folder of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace tool_test {
+
+struct ToolRun {
+    int status;          // the exit status; -1 when the tool did not exit normally
+    std::string output;  // standard output and error
+};
+
+// Runs `kavel ARGUMENTS` through the shell after `setup` (shell commands ending in `;` or `&&`,
+// such as a resource limit; may be empty).
+ToolRun RunKavel(const std::string& arguments, const std::string& setup = "");
+
+std::string Contents(const std::filesystem::path& path);
+
+// A fresh, empty folder for each test, removed after it.
+class ToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string In(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+};
+
+}  // namespace tool_test
