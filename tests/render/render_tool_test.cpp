@@ -169,7 +169,7 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
          "out of memory for --set Layer1=16384x16384@32", 4000000},
     };
     for (const auto& c : cases) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         if (c.memory_kb != 0) {
             continue;  // the sanitizer's shadow memory does not fit an address-space cap
         }
