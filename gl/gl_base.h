@@ -52,7 +52,7 @@ struct AESDK_OpenGL_EffectRenderData : public AESDK_OpenGL_EffectCommonData {
 };
 
 // Thrown by value. 1: window, pixel format or context; 3: incomplete frame buffer; 6: shader
-// compile or program link.
+// compile or program link; 7: texture storage the context could not make.
 class AESDK_OpenGL_Fault {
   public:
     explicit AESDK_OpenGL_Fault(int faultCode) : code(faultCode) {}

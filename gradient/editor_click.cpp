@@ -59,13 +59,14 @@ GradientDragState StartDrag(const EditorGeometry& geometry, const Hit& hit, int3
 }
 
 // A new stop at e, coloured and moded as the gradient is there; sin where no mode is reported.
-void AddStop(Gradient& gradient, float e) {
+// Answers whether it was added: not where a stop is, nor beside a stop whose position is not a
+// number (the map, ordered by less-than, has no place for one).
+bool AddStop(Gradient& gradient, float e) {
     GradientMode mode = GradientMode::sin;
     float rgba[4];
     EvaluateGradient(gradient, rgba, e, &mode);
-    if (gradient.find(e) == gradient.end()) {
-        gradient.emplace(e, GradientStop{mode, rgba[0], rgba[1], rgba[2], rgba[3]});
-    }
+    return StopAt(gradient, e) == gradient.end() &&
+           gradient.emplace(e, GradientStop{mode, rgba[0], rgba[1], rgba[2], rgba[3]}).second;
 }
 
 // The host's colour picker for `stop`; its r, g and b take the chosen colour, its alpha stays.
@@ -130,8 +131,9 @@ PF_Err GradientEditorClick(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef
             MarkHandled(*event);
         }
     } else if (click.num_clicks == 2 && !on_stop) {
-        AddStop(gradient, e);
-        MarkChanged(param);
+        if (AddStop(gradient, e)) {
+            MarkChanged(param);
+        }
         MarkHandled(*event);
     } else if (click.num_clicks == 2) {
         err = PickColour(in_data, out_data, hit.stop->second, param);

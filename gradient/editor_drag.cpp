@@ -1,6 +1,7 @@
 // Drags of a stop picked up by a click: the stop follows the pointer along the bar, leaves the
 // gradient while the pointer is below the control and comes back when it returns.
 #include <iterator>
+#include <optional>
 
 #include "gradient/drag_state.h"
 #include "gradient/editor_geometry.h"
@@ -19,16 +20,21 @@ float DragTarget(const EditorGeometry& geometry, const GradientDragState& state,
 }
 
 // Puts the dragged stop back at `target`, or next to it towards the middle of the bar when
-// another stop holds that position; answers its rank.
-int32_t Reinsert(Gradient& gradient, float target, const GradientDragState& state) {
+// another stop holds that position; answers its rank. Nothing is inserted beside a stop whose
+// position is not a number: the map, ordered by less-than, has no place for one.
+std::optional<int32_t> Reinsert(Gradient& gradient, float target, const GradientDragState& state) {
     const float step = target < 0.5f ? DragNudgeStep : -DragNudgeStep;
     float position = target;
-    while (gradient.find(position) != gradient.end()) {
+    while (StopAt(gradient, position) != gradient.end()) {
         position += step;
     }
-    const auto stop = gradient.emplace(position, GradientStop{static_cast<GradientMode>(state.mode),
-                                                              state.r, state.g, state.b, state.a});
-    return static_cast<int32_t>(std::distance(gradient.begin(), stop.first));
+    const auto [stop, inserted] = gradient.emplace(
+        position,
+        GradientStop{static_cast<GradientMode>(state.mode), state.r, state.g, state.b, state.a});
+    if (!inserted) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(std::distance(gradient.begin(), stop));
 }
 
 }  // namespace
@@ -64,9 +70,11 @@ PF_Err GradientEditorDrag(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[]
     }
     if (drag.screen_point.v > geometry.bottom) {
         state.stop_index = RemovedStop;
-    } else {
-        state.stop_index = Reinsert(LockedGradient(lock), target, state);
+    } else if (const auto rank = Reinsert(LockedGradient(lock), target, state)) {
+        state.stop_index = *rank;
         MarkChanged(param);
+    } else {
+        state.stop_index = RemovedStop;  // still off the bar
     }
     WriteDragState(drag, state);
     return PF_Err_NONE;

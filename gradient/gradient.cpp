@@ -55,11 +55,20 @@ PF_Err NewGradientHandle(PF_InData* in_data, PF_ArbitraryH* out) {
 }
 
 GradientStop& FindOrInsertStop(Gradient& gradient, float position) {
+    // Under less-than a NaN is equivalent to every position, so the map has no place for a stop
+    // beside one at NaN: here such a position names the lower-bound stop, which is how stored
+    // values holding one load.
     const auto found = gradient.lower_bound(position);
     if (found != gradient.end() && !(position < found->first)) {
         return found->second;
     }
     return gradient.emplace_hint(found, position, GradientStop{})->second;
+}
+
+Gradient::iterator StopAt(Gradient& gradient, float position) {
+    const auto found = gradient.lower_bound(position);
+    // Equality, not the map's equivalence: a NaN on either side is unequal to everything.
+    return found != gradient.end() && found->first == position ? found : gradient.end();
 }
 
 namespace {

@@ -62,6 +62,10 @@ PF_Err NewGradientHandle(PF_InData* in_data, PF_ArbitraryH* out);
 // The stop at exactly `position`, inserted as an opaque black sin stop when there is none.
 GradientStop& FindOrInsertStop(Gradient& gradient, float position);
 
+// The stop at exactly `position`, or end(). A position that is not a number is exactly no
+// position: it names no stop, and a stop at one is named by no position.
+Gradient::iterator StopAt(Gradient& gradient, float position);
+
 // Writes the colour (r, g, b, a) at `position` to rgba[0..3]. `mode`, when given, receives the
 // mode of the flat regions only (before the first stop, at or after the last, inside an edge
 // segment, an empty gradient); a caller that wants a mode everywhere presets it.

@@ -1,5 +1,6 @@
 #include "gradient/gradient_callbacks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -122,17 +123,18 @@ bool SameStop(const GradientStop& a, const GradientStop& b) {
            !(std::fabs(a.a - b.a) > StopColorTolerance) && a.mode == b.mode;
 }
 
+// Equal positions are one; a position that is not a number is the same as another such one
+// (a value equals its copy) and never the same as a number.
+bool SamePosition(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Both run in ascending order, so equal values pair their stops rank by rank.
 bool SameGradient(const Gradient& a, const Gradient& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (const auto& [position, stop] : a) {
-        const auto match = b.lower_bound(position);
-        if (match == b.end() || position < match->first || !SameStop(stop, match->second)) {
-            return false;
-        }
-    }
-    return true;
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return SamePosition(x.first, y.first) && SameStop(x.second, y.second);
+           });
 }
 
 }  // namespace

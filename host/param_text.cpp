@@ -149,10 +149,9 @@ std::shared_ptr<RenderWorld> ParseLayer(const std::string& text) {
         }
         colour = PF_PixelFloat{a, r, g, b};
     }
-    constexpr int MaxSide = 16384;
-    if (width < 1 || height < 1 || width > MaxSide || height > MaxSide) {
-        throw std::invalid_argument("a layer is 1 to 16384 pixels wide and high, not \"" + text +
-                                    "\"");
+    if (width < 1 || height < 1 || width > MaxLayerSide || height > MaxLayerSide) {
+        throw std::invalid_argument("a layer is 1 to " + std::to_string(MaxLayerSide) +
+                                    " pixels wide and high, not \"" + text + "\"");
     }
     PF_PixelFormat format = PF_PixelFormat_ARGB32;
     if (bits == 16) {

@@ -11,6 +11,10 @@
 
 namespace host {
 
+// The longest side of a layer the effect can take: the largest texture the GPU here holds
+// (GL_MAX_TEXTURE_SIZE of llvmpipe). Longer layers fail the frame.
+inline constexpr A_long MaxLayerSide = 16384;
+
 // Bytes per pixel of a host pixel format; 4 for any code outside the three the host renders.
 std::size_t BytesPerPixel(PF_PixelFormat format);
 

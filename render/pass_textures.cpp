@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "gl/gl_base.h"
+#include "render/texture_level.h"
 #include "sdk/AE_EffectSuites.h"
 #include "sdk/SPBasic.h"
 
@@ -21,6 +23,16 @@ GLuint NewPassTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return name;
+}
+
+// Gives the bound texture its float storage and answers whether the context made it. A
+// texture without storage would be sampled as zeros and the frame reported good.
+bool AllocatePassTexture(std::int32_t width, std::int32_t height) {
+    return AESDK_OpenGL::AllocateBoundTextureLevel(GL_RGBA32F, width, height, GL_RGBA, GL_FLOAT);
+}
+
+[[noreturn]] void ThrowStorageFault() {
+    throw AESDK_OpenGL::AESDK_OpenGL_Fault(AESDK_OpenGL::TextureStorageFault);
 }
 
 // The pixels of a float world through "PF Pixel Data Suite", released at once.
@@ -52,8 +64,11 @@ struct UploadState {
 
 GLuint MakeGradientTexture(const Gradient& gradient) {
     const GLuint name = NewPassTexture();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, GradientTextureWidth, 1, 0, GL_RGBA, GL_FLOAT,
-                 nullptr);
+    if (!AllocatePassTexture(GradientTextureWidth, 1)) {
+        glDeleteTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        ThrowStorageFault();
+    }
     std::array<std::array<float, 4>, GradientTextureWidth> texels;  // 32 KB
     for (int i = 0; i < GradientTextureWidth; ++i) {
         EvaluateGradient(gradient, texels[static_cast<size_t>(i)].data(),
@@ -75,8 +90,7 @@ void UploadLayerTexture(PF_InData* in_data, PF_LayerDef* world, GLuint* texture)
     }
     const UploadState restore;
     *texture = NewPassTexture();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, world->width, world->height, 0, GL_RGBA, GL_FLOAT,
-                 nullptr);
+    const bool made = AllocatePassTexture(world->width, world->height);
 
     void* pixels = nullptr;
     PF_Err err = PF_Err_NONE;
@@ -110,10 +124,16 @@ void UploadLayerTexture(PF_InData* in_data, PF_LayerDef* world, GLuint* texture)
                 static_cast<std::int64_t>(world->width) * pixelBytes) {
             throw PF_Err{PF_Err_BAD_CALLBACK_PARAM};
         }
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, world->rowbytes / pixelBytes);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, world->width, world->height, GL_RGBA, type, pixels);
+        if (made) {
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, world->rowbytes / pixelBytes);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, world->width, world->height, GL_RGBA, type,
+                            pixels);
+        }
     }
     if (err != PF_Err_NONE) {
         throw err;
+    }
+    if (!made) {
+        ThrowStorageFault();  // a side beyond what the context holds
     }
 }

@@ -38,6 +38,9 @@ void DrawTexturePass(AESDK_OpenGL_EffectRenderData& data, std::int32_t width, st
 
 void OutputPass(AESDK_OpenGL_EffectRenderData& data, std::int32_t width, std::int32_t height,
                 GLuint source, float multiplier16bit) {
+    // The target may be 8 or 16 bits per channel: a dithering driver would move the rounding
+    // of the fixed-point pixels away from the float result's.
+    glDisable(GL_DITHER);
     // Over the cleared target this leaves exactly the shader's output.
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -16,7 +16,8 @@ void DrawTexturePass(AESDK_OpenGL_EffectRenderData& data, std::int32_t width, st
                      gl::GLuint source, std::int32_t blendMode);
 
 // Converts source into the attached target, which the caller has cleared to (0, 0, 0, 0).
-// Leaves blending on (ONE, ONE_MINUS_SRC_ALPHA) and outputProgram in use for the read-back.
+// Leaves blending on (ONE, ONE_MINUS_SRC_ALPHA), dithering off (the target may be fixed-point)
+// and outputProgram in use for the read-back.
 void OutputPass(AESDK_OpenGL_EffectRenderData& data, std::int32_t width, std::int32_t height,
                 gl::GLuint source, float multiplier16bit);
 

@@ -6,6 +6,7 @@
 
 #include "render/quad.h"
 #include "render/shader_program.h"
+#include "render/texture_level.h"
 #include "shaders/shader_sources.h"
 
 using namespace gl33core;
@@ -29,7 +30,8 @@ void SetTargetParameters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// A float colour target without data; it stays bound.
+// A float colour target without data; it stays bound. One whose storage the context cannot
+// make is left unmade: attaching it then fails, and the next call tries again.
 void MakeColorTarget(GLuint& name, std::int32_t width, std::int32_t height) {
     if (name != 0) {
         return;
@@ -37,8 +39,9 @@ void MakeColorTarget(GLuint& name, std::int32_t width, std::int32_t height) {
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     SetTargetParameters();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    if (!AllocateBoundTextureLevel(GL_RGBA32F, width, height, GL_RGBA, GL_UNSIGNED_BYTE)) {
+        DeleteTexture(name);
+    }
 }
 
 void MakeQuad(GLuint& vao, GLuint& vbo, const QuadVertices* vertices) {
@@ -121,13 +124,18 @@ void AttachColorTarget(AESDK_OpenGL_EffectRenderData& data, GLuint texture) {
 }
 
 void FitOutputTarget(AESDK_OpenGL_EffectRenderData& data, GLenum pixelType) {
+    if (data.outputTexture == 0) {
+        return;  // not made: its attach fails
+    }
     const GLenum wanted = OutputStorageFor(pixelType);
     glBindTexture(GL_TEXTURE_2D, data.outputTexture);
     GLint current = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &current);
-    if (static_cast<GLenum>(current) != wanted) {
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(wanted), data.targetWidth,
-                     data.targetHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (static_cast<GLenum>(current) != wanted &&
+        !AllocateBoundTextureLevel(wanted, data.targetWidth, data.targetHeight, GL_RGBA,
+                                   GL_UNSIGNED_BYTE)) {
+        // Left unmade like any target the context cannot make: its attach fails.
+        DeleteTexture(data.outputTexture);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }

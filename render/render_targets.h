@@ -13,7 +13,8 @@ namespace AESDK_OpenGL {
 // Makes what the render data lacks for a width x height frame, after deleting the size-dependent
 // objects (frame buffer, colour targets, screen quad) when the size differs from the last one.
 // The data's context must be current. Throws AESDK_OpenGL_Fault 6 when a program fails to build;
-// the programs built before it stay and the next call tries again.
+// the programs built before it stay and the next call tries again. A colour target whose storage
+// the context cannot make is left unmade (name 0): its attach fails, the next call tries again.
 void PrepareRenderTargets(AESDK_OpenGL_EffectRenderData& data, std::int32_t width,
                           std::int32_t height);
 
@@ -24,7 +25,8 @@ void AttachColorTarget(AESDK_OpenGL_EffectRenderData& data, gl::GLuint texture);
 // Gives outputTexture the storage that reads back fastest as pixelType: 8 or 16 bits per
 // channel for GL_UNSIGNED_BYTE and GL_UNSIGNED_SHORT (the driver's conversion on write is the
 // same clamp, multiply and round half to even as a converting read-back, which is much
-// slower), float otherwise. Reallocates only when the storage differs; the name stays.
+// slower), float otherwise. Reallocates only when the storage differs; the name stays, unless
+// the context cannot make the storage: the target is then left unmade, as above.
 void FitOutputTarget(AESDK_OpenGL_EffectRenderData& data, gl::GLenum pixelType);
 
 }  // namespace AESDK_OpenGL

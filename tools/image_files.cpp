@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tools/image_output.h"
@@ -29,9 +30,13 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
     }
     const OIIO::ImageSpec image = input->spec_dimensions(0);  // size and channels only
     const int channels = image.nchannels;
-    if (image.width < 1 || image.height < 1 || channels < 1 || image.width > 32768 ||
-        image.height > 32768) {
+    if (image.width < 1 || image.height < 1 || channels < 1) {
         throw std::runtime_error("the layer image " + path + " has no usable size");
+    }
+    if (image.width > host::MaxLayerSide || image.height > host::MaxLayerSide) {
+        throw std::runtime_error("the layer image " + path + " is " + std::to_string(image.width) +
+                                 "x" + std::to_string(image.height) + " pixels; a layer is 1 to " +
+                                 std::to_string(host::MaxLayerSide) + " pixels wide and high");
     }
     std::vector<float> pixels(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
                               static_cast<size_t>(channels));

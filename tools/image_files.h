@@ -11,7 +11,8 @@ namespace tool {
 
 // The image's pixels as a world of the given format (8-bit, 16-bit or float): grey images
 // give equal red, green and blue, images without alpha are opaque. Throws std::runtime_error
-// with a message for the user when the file cannot be read.
+// with a message for the user when the file cannot be read or is longer than host::MaxLayerSide
+// on a side.
 std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_PixelFormat format);
 
 // Writes the world as an RGBA image by WriteRgbaImage (the host's 16-bit 0..32768 stretched

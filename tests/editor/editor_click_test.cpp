@@ -2,7 +2,9 @@
 // the flags each outcome leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "editor_fixture.h"
 
@@ -134,6 +136,21 @@ TEST_F(EditorClickTest, DoubleClickBesideTheStopsAddsTheGradientsColourThere) {
         std::sort(expected.begin(), expected.end(),
                   [](const FlatStop& a, const FlatStop& b) { return a.position < b.position; });
         EXPECT_EQ(Value(), expected) << c.where;
+    }
+}
+
+// A stored value may hold a stop at a position that is not a number: no click hits it, and a
+// double click beside it reports a change only when the value did change.
+TEST_F(EditorClickTest, DoubleClickBesideAStopAtNotANumberReportsWhatItDid) {
+    const FlatStop nan = Stop(std::numeric_limits<float>::quiet_NaN(), 0, 1, 0, 0);
+    for (const int column : {0, 69, 138}) {
+        Use({nan});
+        ASSERT_EQ(Events().Click(OverBar(column), 2), PF_Err_NONE);
+        EXPECT_TRUE(Handled()) << column;
+        EXPECT_TRUE(host::AppSuite::Instance().PickerRequests().empty()) << column;
+        const std::vector<FlatStop> after = Value();
+        EXPECT_EQ(Changed(), after != std::vector<FlatStop>{nan}) << column;
+        EXPECT_NE(std::find(after.begin(), after.end(), nan), after.end()) << column;
     }
 }
 

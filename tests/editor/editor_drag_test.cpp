@@ -2,6 +2,9 @@
 // positions, below the control and back.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "editor_fixture.h"
 
 namespace {
@@ -165,6 +168,35 @@ TEST_F(EditorDragTest, DragsThatCannotApplyChangeNothing) {
         EXPECT_FALSE(Changed()) << c.what;
         EXPECT_FALSE(Handled()) << c.what;
         EXPECT_EQ(Value(), stops) << c.what;
+    }
+}
+
+// A stored value may hold a stop at a position that is not a number. Such a position is never
+// exactly the target: the drag ends, and it reports a change only when the value changed.
+TEST_F(EditorDragTest, StopsAtNotANumberNeverMatchTheTarget) {
+    const FlatStop nan = Stop(std::numeric_limits<float>::quiet_NaN(), 0, 1, 0, 0);
+    struct Case {
+        const char* what;
+        int32_t stop_index;
+        std::vector<FlatStop> value;  // expected afterwards
+    };
+    const Case cases[] = {
+        {"the dragged stop comes back from below the control", RemovedStop, {nan}},
+        {"the index names the stop at not a number", 0, {Stop(0.5f, 1, 0, 0, 1, 0.5f)}},
+    };
+    for (const Case& c : cases) {
+        Use({nan});
+        PF_EventExtra event{};
+        event.e_type = PF_Event_DRAG;
+        event.u.do_click.screen_point = OverBar(69);
+        event.u.do_click.send_drag = 1;
+        const GradientDragState state{0, c.stop_index, 1, 0, 0, 1, 0.5f};
+        std::memcpy(event.u.do_click.continue_refcon, &state, sizeof state);
+        ASSERT_EQ(Events().Send(event), PF_Err_NONE) << c.what;
+        const std::vector<FlatStop> after = Value();
+        EXPECT_EQ(after, c.value) << c.what;
+        EXPECT_EQ(Changed(), after != std::vector<FlatStop>{nan}) << c.what;
+        EXPECT_FALSE(Handled()) << c.what;
     }
 }
 

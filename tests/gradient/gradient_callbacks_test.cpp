@@ -256,6 +256,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {At(0.5f, 0)},
                     {At(0.5f, NaN)},
                     PF_ArbCompare_EQUAL},
+        CompareCase{
+            "NotANumberPositionAgainstANumber", {At(NaN)}, {At(0.5f)}, PF_ArbCompare_NOT_EQUAL},
+        CompareCase{"NotANumberPositionsAgainstEachOther",
+                    {At(NaN, 0.25f)},
+                    {At(NaN, 0.25f)},
+                    PF_ArbCompare_EQUAL},
         CompareCase{"NextFloatPosition",
                     {At(0.5f)},
                     {At(std::nextafter(0.5f, 1.0f))},

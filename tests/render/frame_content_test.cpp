@@ -49,9 +49,11 @@ TEST_F(FrameContentTest, EveryDepthReadsBackInItsOwnScale) {
         {PF_PixelFormat_ARGB32, {1, 0, 1, 1}, 255, 255, 0, 255},
         {PF_PixelFormat_ARGB64, {1, 0, 1, 1}, 32768, 32768, 0, 32768},
         {PF_PixelFormat_ARGB128, {1, 0, 1, 1}, 1.0, 1.0, 0.0, 1.0},
-        // Out of range: clamped in 8 and 16 bits, kept in float.
+        // Out of range: clamped in 8 and 16 bits, kept in float. 16-bit channels end at the
+        // host's full scale 32768, whatever lies above 1.
         {PF_PixelFormat_ARGB32, {2.0f, -0.5f, 0.25f, 1}, 255, 255, 0, 64},
-        {PF_PixelFormat_ARGB64, {2.0f, -0.5f, 0.25f, 1}, 32768, 65535, 0, 8192},
+        {PF_PixelFormat_ARGB64, {2.0f, -0.5f, 0.25f, 1}, 32768, 32768, 0, 8192},
+        {PF_PixelFormat_ARGB64, {1.5f, 0.5f, 1.0001f, 1}, 32768, 32768, 16384, 32768},
         {PF_PixelFormat_ARGB128, {2.0f, -0.5f, 0.25f, 1}, 1.0, 2.0, -0.5, 0.25},
     };
     for (const DepthCase& c : cases) {

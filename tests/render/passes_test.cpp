@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "render/draw_helpers.h"
 #include "render/passes.h"
@@ -191,6 +194,50 @@ TEST_F(PassesTest, OutputPassUnpremultipliesReordersAndScales) {
     EXPECT_EQ(static_cast<GLuint>(program), data_.outputProgram);
     EXPECT_EQ(static_cast<GLenum>(source), GL_ONE);
     EXPECT_EQ(static_cast<GLenum>(destination), GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// Into the 8- and 16-bit output targets the pass draws without dithering, whatever the
+// context's dither state was, so that every pixel is the rounded float result on any driver.
+TEST_F(PassesTest, OutputPassDrawsFixedPointTargetsWithoutDithering) {
+    struct FixedCase {
+        GLenum type;
+        float multiplier;
+        float full;
+    };
+    const FixedCase cases[] = {{GL_UNSIGNED_BYTE, 1.0f, 255.0f},
+                               {GL_UNSIGNED_SHORT, 65535.0f / 32768.0f, 65535.0f}};
+    Prepare(4, 2);
+    std::vector<Texel> reduced;
+    for (int i = 0; i < 8; ++i) {
+        const float v = 0.1234567f * static_cast<float>(i);  // premultiplied, some above 1
+        reduced.push_back({v, 1.0f - v, 0.5f * v, 0.75f});
+    }
+    const GLuint texture = MakeFloatTexture(4, 2, reduced);
+    for (const FixedCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(c.type));
+        AESDK_OpenGL::FitOutputTarget(data_, GL_FLOAT);
+        Target(data_.outputTexture);
+        OutputPass(data_, width_, height_, texture, c.multiplier);
+        const std::vector<Texel> floats = ReadFloatTexture(data_.outputTexture);
+
+        AESDK_OpenGL::FitOutputTarget(data_, c.type);
+        Target(data_.outputTexture);
+        glEnable(GL_DITHER);  // the context's default
+        OutputPass(data_, width_, height_, texture, c.multiplier);
+        EXPECT_FALSE(glIsEnabled(GL_DITHER));
+        std::vector<std::uint16_t> shorts(floats.size() * 4);
+        std::vector<std::uint8_t> bytes(floats.size() * 4);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, c.type,
+                     c.type == GL_UNSIGNED_BYTE ? static_cast<void*>(bytes.data())
+                                                : static_cast<void*>(shorts.data()));
+        for (size_t i = 0; i < shorts.size(); ++i) {
+            const long fixed = c.type == GL_UNSIGNED_BYTE ? bytes[i] : shorts[i];
+            const float v = floats[i / 4][i % 4];
+            EXPECT_EQ(fixed, std::lrintf(std::clamp(v, 0.0f, 1.0f) * c.full)) << "value " << i;
+        }
+    }
+    glDeleteTextures(1, &texture);
 }
 
 }  // namespace

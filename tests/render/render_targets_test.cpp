@@ -134,6 +134,9 @@ TEST_F(RenderTargetsTest, SizesBeyondSixteenBitsAreKept) {
     PrepareRenderTargets(data_, 70000, 2);
     EXPECT_EQ(data_.targetWidth, 70000);
     EXPECT_EQ(ReadQuad(data_.screenQuadVbo)[3].x, 70000.0f);
+    // Targets without storage are left unmade, so that a later call tries them again.
+    EXPECT_EQ(data_.noiseTexture, 0u);
+    EXPECT_EQ(data_.outputTexture, 0u);
     EXPECT_THROW(AttachColorTarget(data_, data_.noiseTexture), AESDK_OpenGL_Fault);
 }
 

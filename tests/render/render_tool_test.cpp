@@ -127,6 +127,34 @@ TEST_F(RenderToolTest, LayersAtAnyDepthAreHandedAtTheFramesDepth) {
     }
 }
 
+// A grey image of width x height as a binary PGM file.
+void WriteGreyImage(const std::string& path, int width, int height) {
+    std::ofstream file(path, std::ios::binary);
+    file << "P5\n" << width << " " << height << "\n255\n";
+    file << std::string(static_cast<size_t>(width) * static_cast<size_t>(height), '\x80');
+}
+
+// Layer files are taken up to the longest side the effect can take, and refused beyond it.
+TEST_F(RenderToolTest, TakesLayerFilesUpToTheEffectsLimit) {
+    struct Case {
+        int width;
+        int height;
+        bool taken;
+    };
+    for (const Case c : {Case{16384, 1, true}, Case{16385, 1, false}, Case{1, 16385, false}}) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        WriteGreyImage(In(name + ".pgm"), c.width, c.height);
+        const ToolRun run =
+            Kavel("--size 8x4 --layer1 " + In(name + ".pgm") + " -o " + In(name + ".png"));
+        EXPECT_EQ(run.status == 0, c.taken) << name << ": " << run.output;
+        EXPECT_EQ(fs::exists(In(name + ".png")), c.taken) << name;
+        if (!c.taken) {
+            EXPECT_NE(run.output.find("1 to 16384 pixels"), std::string::npos)
+                << name << ": " << run.output;
+        }
+    }
+}
+
 TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
     const struct {
         std::string arguments;

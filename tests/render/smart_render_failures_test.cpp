@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/render_world.h"
 #include "host/suite_registry.h"
 #include "host/world_suites.h"
 #include "platform/platform_faults.h"
@@ -192,6 +194,52 @@ TEST_F(SmartRenderFailureTest, WorldsWhoseRowsCannotHoldTheirWidthAreRefused) {
         EXPECT_EQ(FramePixels(output), before);
         EXPECT_TRUE(output.PaddingIntact());
         ExpectEverythingGivenBack(result);
+    }
+}
+
+// A layer longer than the largest texture the context holds cannot be sampled: the frame fails
+// as one whose target the GPU cannot make, nothing is drawn, and the next frame renders. A
+// layer at the limit gives the frame that a small layer of the same colour gives.
+TEST_F(SmartRenderFailureTest, LayersBeyondTheGpusTextureLimitFailTheFrame) {
+    struct LayerCase {
+        A_long width;
+        A_long height;
+        PF_PixelFormat format;
+        PF_Err answer;
+    };
+    const LayerCase cases[] = {
+        {host::MaxLayerSide + 1, 1, PF_PixelFormat_ARGB32, PF_Err_OUT_OF_MEMORY},
+        {1, host::MaxLayerSide + 1, PF_PixelFormat_ARGB64, PF_Err_OUT_OF_MEMORY},
+        {host::MaxLayerSide + 1, 2, PF_PixelFormat_ARGB128, PF_Err_OUT_OF_MEMORY},
+        {host::MaxLayerSide, 1, PF_PixelFormat_ARGB32, PF_Err_NONE},
+        {1, host::MaxLayerSide, PF_PixelFormat_ARGB64, PF_Err_NONE},
+    };
+    const Rgba grey{0.5f, 0.5f, 0.5f, 1.0f};
+    const auto greyLayer = [&](A_long width, A_long height, PF_PixelFormat format) {
+        auto layer = std::make_shared<RenderWorld>(width, height, format);
+        FillWorld(*layer, grey);
+        return layer;
+    };
+    for (const LayerCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        RenderWorld input(6, 2, c.format);
+        RenderWorld output(6, 2, c.format, 1);
+
+        instance_->SetLayer("Layer1", greyLayer(2, 1, c.format));
+        ASSERT_EQ(Render(input, output).render, PF_Err_NONE);
+        const std::vector<Rgba> smallLayerFrame = FramePixels(output);
+
+        FillWorld(output, Marker);
+        const std::vector<Rgba> before = FramePixels(output);
+        instance_->SetLayer("Layer1", greyLayer(c.width, c.height, c.format));
+        const host::SmartFrameResult result = Render(input, output);
+        instance_->SetLayer("Layer1", std::shared_ptr<RenderWorld>{});
+        EXPECT_EQ(result.render, c.answer);
+        ExpectEverythingGivenBack(result);
+        EXPECT_EQ(FramePixels(output), c.answer == PF_Err_NONE ? smallLayerFrame : before);
+        EXPECT_TRUE(output.PaddingIntact());
+
+        EXPECT_EQ(Render(input, output).render, PF_Err_NONE) << "the next frame";
     }
 }
 
