@@ -12,7 +12,8 @@
 namespace host {
 
 // The longest side of a layer the effect can take: the largest texture the GPU here holds
-// (GL_MAX_TEXTURE_SIZE of llvmpipe). Longer layers fail the frame.
+// (GL_MAX_TEXTURE_SIZE of llvmpipe). Longer layers fail the frame; the tool's frames are held
+// to half of it, as the noise is drawn at twice their size.
 inline constexpr A_long MaxLayerSide = 16384;
 
 // Bytes per pixel of a host pixel format; 4 for any code outside the three the host renders.

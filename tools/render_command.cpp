@@ -33,8 +33,8 @@
 namespace tool {
 namespace {
 
-// Twice the frame is drawn: 8192 keeps the double-size target within the GPU's 16384.
-constexpr int MaxFrameSize = 8192;
+// The noise is drawn at twice the frame's size, into a target the GPU must hold.
+constexpr int MaxFrameSize = host::MaxLayerSide / 2;
 constexpr int MaxThreads = 64;
 constexpr long long MaxFrames = 100000;
 
