@@ -3,28 +3,28 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "effect/render_params.h"
 
 namespace AESDK_OpenGL {
 
-// A switch left at its "not fixed" value stays a uniform. All switches unfixed is the general
-// program, the source as it stands.
+// The switches a program is built for, each with the constant it becomes (the names the noise
+// source lists), in the order they are defined. A switch not listed stays a uniform; none
+// listed is the general program, the source as it stands.
 struct NoiseVariant {
-    int noiseType = 0;                    // 1 to 4 fixes the main noise kind; 0: not fixed
-    int linesVisible = -1;                // 0 or 1 fixes whether the lines are drawn; -1: not fixed
-    int linesAlphaNoiseType = 0;          // 1 to 4 fixes the lines' alpha-noise kind; 0: not fixed
-    bool loopEvolutionOff = false;        // the main noise's evolution loop is off
-    bool linesAlphaNoiseLoopOff = false;  // the alpha noise's evolution loop is off
-    bool oneAlphaNoise = false;           // alphaRandomize is 0: one alpha noise for all lines
+    std::vector<std::pair<std::string, int>> fixed;
 
     bool operator==(const NoiseVariant&) const = default;
 };
 
-// The variant that draws a frame with these parameters exactly as the general program does.
-// Switches that only matter for the lines stay unfixed when the lines are not drawn, so such
-// frames share one program.
-NoiseVariant NoiseVariantFor(const RenderParams& params);
+// The variant that draws a frame with these parameters exactly as the general program does:
+// the noise kinds, whether the lines are drawn, the colouring and the lines' blend mode always,
+// the loops and the cheap switches when off, one alpha noise when alphaRandomize is 0. Switches
+// that only matter for the lines, or only for the coloured noise, stay uniforms when those are
+// not drawn, so such frames share one program.
+NoiseVariant NoiseVariantFor(RenderParams& params);
 
 // The variant's defines, one line each; empty for the general program. Also the key of the
 // variant's program in a render data.

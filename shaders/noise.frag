@@ -14,6 +14,10 @@
 //   LINES_ALPHA_NOISE_LOOP_EVOLUTION 0       the alpha noise's evolution loop is off
 //   ONE_ALPHA_NOISE                          alphaRandomize is 0: every line's alpha-noise
 //                                            shift is +-0, so all lines share one alpha noise
+//   COLORIZE_MODE m, LINES_BLEND_MODE m      the colouring and the lines' blend mode
+//   NOISE_VISIBLE v, USE_LAYER1 0, USE_LAYER2 0, USE_LAYER3 0, NOISE_BOTTOM_CROPPING 0,
+//   NOISE_TOP_CROPPING 0, LINES_BOTTOM_CROPPING 0, LINES_TOP_CROPPING 0
+//                                            the value of that int uniform
 
 in vec2 out_uvs;
 out vec4 colourOut;
@@ -116,6 +120,36 @@ uniform int linesBlendMode;
 #endif
 #ifndef LINES_ALPHA_NOISE_LOOP_EVOLUTION
 #define LINES_ALPHA_NOISE_LOOP_EVOLUTION linesAlphaNoiseLoopEvolution
+#endif
+#ifndef NOISE_VISIBLE
+#define NOISE_VISIBLE noiseVisible
+#endif
+#ifndef COLORIZE_MODE
+#define COLORIZE_MODE colorizeMode
+#endif
+#ifndef LINES_BLEND_MODE
+#define LINES_BLEND_MODE linesBlendMode
+#endif
+#ifndef USE_LAYER1
+#define USE_LAYER1 useLayer1
+#endif
+#ifndef USE_LAYER2
+#define USE_LAYER2 useLayer2
+#endif
+#ifndef USE_LAYER3
+#define USE_LAYER3 useLayer3
+#endif
+#ifndef NOISE_BOTTOM_CROPPING
+#define NOISE_BOTTOM_CROPPING noiseBottomCroppingEnabled
+#endif
+#ifndef NOISE_TOP_CROPPING
+#define NOISE_TOP_CROPPING noiseTopCroppingEnabled
+#endif
+#ifndef LINES_BOTTOM_CROPPING
+#define LINES_BOTTOM_CROPPING linesBottomCroppingEnabled
+#endif
+#ifndef LINES_TOP_CROPPING
+#define LINES_TOP_CROPPING linesTopCroppingEnabled
 #endif
 
 const int colorizeModeGradient = 1;
@@ -391,23 +425,23 @@ vec2 getHeight(vec2 uv) {
     float height = (noiseContrast / 100.0) *
                    noiseWithLoop(uv, NOISE_TYPE, evolution, LOOP_EVOLUTION, scale,
                                  vec2(offsetX, offsetY), fluidSpeed, complexity);
-    if (useLayer1 == 1) {
+    if (USE_LAYER1 == 1) {
         vec4 t = layerSample(inputTexture1, out_uvs, layer1LightnessInvert, layer1AlphaInvert);
         height = height * (layer1Mult * ((t.r + t.g + t.b) / 3.0) * t.a);
         if (t.a < alphaThreshold) {
             a = 0.0;
         }
     }
-    if (useLayer2 == 1) {
+    if (USE_LAYER2 == 1) {
         vec4 t = layerSample(inputTexture2, out_uvs, layer2LightnessInvert, layer2AlphaInvert);
         height = height + layer2Mult * ((t.r + t.g + t.b) / 3.0) * t.a;
     }
     height = height + noiseBrightness / 100.0;
-    if (noiseBottomCroppingEnabled == 1) {
+    if (NOISE_BOTTOM_CROPPING == 1) {
         a = a * softStep(noiseBottomCroppingThreshold,
                          noiseBottomCroppingThreshold + noiseBottomCroppingFeather, height);
     }
-    if (noiseTopCroppingEnabled == 1) {
+    if (NOISE_TOP_CROPPING == 1) {
         a = a * (1.0 - softStep(noiseTopCroppingThreshold - noiseTopCroppingFeather,
                                 noiseTopCroppingThreshold, height));
     }
@@ -451,7 +485,7 @@ void main() {
     vec2 heightAndAlpha = getHeight(p);
     float height = heightAndAlpha.x;
 
-    if (noiseVisible == 1) {
+    if (NOISE_VISIBLE == 1) {
         a = heightAndAlpha.y;
         float g = height + noiseGradientOffset;
         g = (g - noiseGradientScaleBase) * noiseGradientScale + noiseGradientScaleBase;
@@ -461,16 +495,16 @@ void main() {
         g = g + perlinNoise(vec3(g * gradientRandomizeFrequency * 10.0, randomSeed + 5.0, 0.0)) *
                     2.0 * gradientRandomizeAmplitude;
 
-        if (colorizeMode == colorizeModeGradient) {
+        if (COLORIZE_MODE == colorizeModeGradient) {
             col = texture(noiseGradientTexture, vec2(g, 0.5)).rgb;
-        } else if (colorizeMode == colorizeModeGradientFromLayer) {
+        } else if (COLORIZE_MODE == colorizeModeGradientFromLayer) {
             vec4 t = texture(inputTexture3, vec2(g, 0.5)).gbar * multiplier16bit;
             col = t.rgb;
             a = a * t.a;
-        } else if (colorizeMode == colorizeModeReflectionFromLayer) {
+        } else if (COLORIZE_MODE == colorizeModeReflectionFromLayer) {
             vec3 n = 0.5 - 0.5 * normalize(vec3(dFdx(height) * reflectionScale,
                                                 dFdy(height) * reflectionScale, 0.01));
-            if (useLayer3 == 0) {
+            if (USE_LAYER3 == 0) {
                 col = n;
             } else {
                 vec4 t = texture(inputTexture3, n.xy).gbar * multiplier16bit;
@@ -482,11 +516,11 @@ void main() {
 
     if (DRAW_LINES) {
         float cut = 1.0;
-        if (linesBottomCroppingEnabled == 1) {
+        if (LINES_BOTTOM_CROPPING == 1) {
             cut = cut * softStep(linesBottomCroppingThreshold,
                                  linesBottomCroppingThreshold + linesBottomCroppingFeather, height);
         }
-        if (linesTopCroppingEnabled == 1) {
+        if (LINES_TOP_CROPPING == 1) {
             cut = cut * (1.0 - softStep(linesTopCroppingThreshold - linesTopCroppingFeather,
                                         linesTopCroppingThreshold, height));
         }
@@ -541,15 +575,15 @@ void main() {
                 lineAlpha = lineAlpha * step(linesAlphaThreshold, an);
 
                 vec3 lc = texture(linesGradientTexture, vec2(gp, 0.5)).rgb;
-                if (linesBlendMode == 1) {
+                if (LINES_BLEND_MODE == 1) {
                     float ra = lineAlpha + a * (1.0 - lineAlpha);
                     vec3 mixed = lc * lineAlpha + col * a * (1.0 - lineAlpha);
                     col = ra != 0.0 ? clamp(mixed / ra, 0.0, 1.0) : vec3(0.0);
                     a = ra;
-                } else if (linesBlendMode == 2) {
+                } else if (LINES_BLEND_MODE == 2) {
                     col = clamp(col + lineAlpha * lc, 0.0, 1.0);
                     a = clamp(a + lineAlpha, 0.0, 1.0);
-                } else if (linesBlendMode == 3) {
+                } else if (LINES_BLEND_MODE == 3) {
                     col = (1.0 - lineAlpha) * col + lineAlpha * col * lc;
                     a = (1.0 - lineAlpha) * a + lineAlpha;
                 }

@@ -1,11 +1,12 @@
-// Prints, for 1920x1080 frames: the floor (the whole frame with a trivial fragment shader), the
+// Prints, for 1920x1080 frames: the floor (the whole frame with a trivial fragment shader); the
 // frame time of each noise kind (defaults, and with 8 contour lines) with the general noise
-// program and with the program built for the frame's switches, alternating in one run, and each
-// beside the floor; the same frames through the loaded module; a frame step by step; the
+// program and with the program built for the frame's switches, alternating in one run, each
+// beside the floor (and beside a noise source read from a file, when one is given as the
+// argument: an earlier version, say); a frame step by step beside the same frame whole; the
 // compile time of a new switch combination; the read-back of 8- and 16-bit frames through a
-// float target (converting read-back) and through a matching target; the first frame on a new
-// render thread; frames per second with 1, 2 and 4 render threads; and the peak memory. Run
-// from the build tree, or set KAVEL_MODULE_PATH.
+// float target (converting read-back) and through a matching target; the same frames through
+// the loaded module; the first frame on a new render thread; frames per second with 1, 2 and 4
+// render threads; and the peak memory. Run from the build tree, or set KAVEL_MODULE_PATH.
 #include <glbinding/gl33core/gl.h>
 #include <sys/resource.h>
 
@@ -14,8 +15,11 @@
 #include <barrier>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +31,7 @@
 #include "host/instance.h"
 #include "host/render_world.h"
 #include "host/smart_render.h"
+#include "host/world_suites.h"
 #include "render/download.h"
 #include "render/noise_pass.h"
 #include "render/noise_variant.h"
@@ -101,6 +106,7 @@ enum class NoiseProgram {
     ForTheSwitches,  // as the module draws: built for the frame's switch values
     General,         // the source without defines, every switch a uniform
     Trivial,         // a fragment shader that does next to nothing: the floor
+    Other,           // a noise source read from a file (an earlier version, say)
 };
 
 const char* const TrivialFragment = R"glsl(#version 330
@@ -123,7 +129,8 @@ struct Breakdown {
 // data whose context is current while it lives.
 class OwnRenderer {
   public:
-    explicit OwnRenderer(host::Host& host) : host_(host) {
+    // otherSource: a noise fragment source to compare with, or empty.
+    OwnRenderer(host::Host& host, const std::string& otherSource) : host_(host) {
         using namespace AESDK_OpenGL;
         data_ = CurrentRenderContext();
         OpenContext(*data_, CommonData.get());
@@ -131,10 +138,15 @@ class OwnRenderer {
         data_->MakeRenderContextCurrent();
         trivial_ = BuildShaderProgram(quadVertexShader, TrivialFragment,
                                       {AttribKind::Position, AttribKind::UVs});
+        if (!otherSource.empty()) {
+            other_ = BuildShaderProgram(quadVertexShader, otherSource.c_str(),
+                                        {AttribKind::Position, AttribKind::UVs});
+        }
     }
     ~OwnRenderer() {
         data_->MakeRenderContextCurrent();
         glDeleteProgram(trivial_);
+        glDeleteProgram(other_);
     }
     OwnRenderer(const OwnRenderer&) = delete;
     OwnRenderer& operator=(const OwnRenderer&) = delete;
@@ -157,6 +169,7 @@ class OwnRenderer {
     host::Host& host_;
     std::shared_ptr<AESDK_OpenGL::AESDK_OpenGL_EffectRenderData> data_;
     GLuint trivial_ = 0;
+    GLuint other_ = 0;
 };
 
 Breakdown OwnRenderer::Frame(NoiseProgram program, PF_PixelFormat format, bool stepByStep,
@@ -186,6 +199,8 @@ Breakdown OwnRenderer::Frame(NoiseProgram program, PF_PixelFormat format, bool s
             program == NoiseProgram::ForTheSwitches ? NoiseVariantFor(params) : NoiseVariant{});
         if (program == NoiseProgram::Trivial) {
             data.noiseProgram = trivial_;
+        } else if (program == NoiseProgram::Other) {
+            data.noiseProgram = other_;
         }
     });
     b.noisePass = TimeMs([&] {
@@ -232,22 +247,39 @@ Breakdown OwnRenderer::Frame(NoiseProgram program, PF_PixelFormat format, bool s
 }
 
 struct Comparison {
-    double general = 0, switches = 0, floor = 0;
+    double other = 0, general = 0, switches = 0, floor = 0;
 };
 
-// Median frame times of the general program, the program for the frame's switches and the
-// floor, the three alternating so that the machine's load falls on all of them alike.
-Comparison Compare(OwnRenderer& own, int rounds) {
-    std::vector<double> general, switches, floor;
-    own.FrameMs(NoiseProgram::ForTheSwitches);  // programs built, shaders specialised
-    own.FrameMs(NoiseProgram::General);
-    own.FrameMs(NoiseProgram::Trivial);
+// Median frame times of the general program, the program for the frame's switches, the floor
+// and the other source when there is one, alternating so that the machine's load falls on all
+// of them alike.
+Comparison Compare(OwnRenderer& own, int rounds, bool withOther) {
+    std::vector<double> other, general, switches, floor;
+    // Programs built and the driver's shaders made before anything is timed.
+    for (const NoiseProgram program :
+         {NoiseProgram::ForTheSwitches, NoiseProgram::General, NoiseProgram::Trivial}) {
+        own.FrameMs(program);
+    }
+    if (withOther) {
+        own.FrameMs(NoiseProgram::Other);
+    }
     for (int k = 0; k < rounds; ++k) {
+        if (withOther) {
+            other.push_back(own.FrameMs(NoiseProgram::Other));
+        }
         general.push_back(own.FrameMs(NoiseProgram::General));
         switches.push_back(own.FrameMs(NoiseProgram::ForTheSwitches));
         floor.push_back(own.FrameMs(NoiseProgram::Trivial));
     }
-    return {Median(general), Median(switches), Median(floor)};
+    return {withOther ? Median(other) : 0.0, Median(general), Median(switches), Median(floor)};
+}
+
+std::string ReadFile(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error(std::string("cannot read ") + path);
+    }
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 double FloorMs(OwnRenderer& own) {
@@ -259,50 +291,68 @@ double FloorMs(OwnRenderer& own) {
     return Median(times);
 }
 
-void GeneralAgainstSwitches(OwnRenderer& own, host::Instance& instance) {
+void GeneralAgainstSwitches(OwnRenderer& own, host::Instance& instance, const char* otherName) {
     constexpr int Rounds = 3;
+    const bool withOther = otherName != nullptr;
     std::printf(
         "Median time per 1920x1080 8-bit frame, this process's own renderer, one render "
-        "thread;\n%d rounds of general program / program for the switches / floor "
-        "(trivial fragment shader), alternating:\n",
-        Rounds);
-    std::printf("  %-22s %12s %12s %9s %10s %12s\n", "frame", "general", "switches", "speed-up",
-                "floor", "switches/floor");
+        "thread;\n%d rounds alternating %sthe general program, the program for the switches "
+        "and the floor (trivial fragment shader):\n",
+        Rounds, withOther ? "the noise source of the file given, " : "");
+    if (withOther) {
+        std::printf("  file: %s\n", otherName);
+    }
+    std::printf("  %-18s %s%12s %12s %9s %10s %8s\n", "frame",
+                withOther ? "        file   file/switches " : "", "general", "switches", "speed-up",
+                "floor", "/floor");
     for (int kind = 1; kind <= 4; ++kind) {
         for (const bool lines : {false, true}) {
             SetFrame(instance, kind, lines);
-            const Comparison c = Compare(own, Rounds);
+            const Comparison c = Compare(own, Rounds, withOther);
             const std::string name =
                 std::string(Kinds[kind - 1]) + (lines ? ", 8 lines" : ", defaults");
-            std::printf("  %-22s %9.1f ms %9.1f ms %8.1fx %7.1f ms %11.1fx\n", name.c_str(),
-                        c.general, c.switches, c.general / c.switches, c.floor,
-                        c.switches / c.floor);
+            std::printf("  %-18s ", name.c_str());
+            if (withOther) {
+                std::printf("%9.1f ms %13.1fx ", c.other, c.other / c.switches);
+            }
+            std::printf("%9.1f ms %9.1f ms %8.1fx %7.1f ms %7.1fx\n", c.general, c.switches,
+                        c.general / c.switches, c.floor, c.switches / c.floor);
         }
     }
     SetFrame(instance, 1, false);
 }
 
-void StepByStep(OwnRenderer& own) {
+// The steps, the whole frame in this process's renderer and the same frame through the module,
+// alternating: figures taken in different phases of a run differ by the machine's load alone.
+void StepByStep(OwnRenderer& own, host::Host& host) {
     own.FrameSteps(NoiseProgram::ForTheSwitches);
+    RenderOne(host, PF_PixelFormat_ARGB32);
     std::vector<Breakdown> runs;
     std::vector<double> whole;
+    std::vector<double> module;
     for (int k = 0; k < 5; ++k) {
         runs.push_back(own.FrameSteps(NoiseProgram::ForTheSwitches));
         whole.push_back(own.FrameMs(NoiseProgram::ForTheSwitches));
+        module.push_back(TimeMs([&] { RenderOne(host, PF_PixelFormat_ARGB32, k); }));
     }
     std::sort(runs.begin(), runs.end(),
               [](const Breakdown& a, const Breakdown& b) { return a.Total() < b.Total(); });
     const Breakdown& b = runs[runs.size() / 2];
     const double draw = b.noisePass - b.gradients - b.reduction;
     const double outside = b.Total() - draw;
-    std::printf("\nOne default Fluid 8-bit frame, step by step (GPU finished after each step):\n");
+    std::printf(
+        "\nOne default Fluid 8-bit frame, step by step (GPU finished after each step), "
+        "medians of 5 alternating with the whole frame:\n");
     std::printf(
         "  parameter checkout %.2f ms, targets and program %.2f ms, noise pass %.2f ms (of "
         "which gradient table %.2f ms, reduction %.2f ms),\n  output pass %.2f ms, read-back "
-        "and copy %.2f ms, check-in %.2f ms; sum %.1f ms; the same frame timed whole: %.1f "
-        "ms\n",
+        "and copy %.2f ms, check-in %.2f ms; sum %.1f ms\n",
         b.checkout, b.prepare, b.noisePass, b.gradients, b.reduction, b.output, b.readBack,
-        b.checkin, b.Total(), Median(whole));
+        b.checkin, b.Total());
+    std::printf(
+        "  the same frame whole: %.1f ms in this process's renderer, %.1f ms through the "
+        "module\n",
+        Median(whole), Median(module));
     std::printf("  outside the noise draw: %.1f ms, %.1f %% of the frame\n", outside,
                 100.0 * outside / b.Total());
 }
@@ -353,7 +403,7 @@ void ReadBack(OwnRenderer& own) {
 }
 
 // The bench's own renderer: returns the floor.
-double OwnRendererFigures(host::Host& host, host::Instance& instance) {
+double OwnRendererFigures(host::Host& host, host::Instance& instance, const char* otherFile) {
     using namespace AESDK_OpenGL;
     // This process holds a second copy of the renderer; its hidden windows need class names
     // that the loaded module's copy does not use.
@@ -361,17 +411,19 @@ double OwnRendererFigures(host::Host& host, host::Instance& instance) {
     if (const PF_Err err = CreateCommonData(); err != PF_Err_NONE) {
         throw err;
     }
+    // The world suites the read-back uses; the host installs them with its first frame.
+    host::InstallWorldSuites();
     double floor = 0;
     {
         const SavedWglContext saved;
-        OwnRenderer own(host);
+        OwnRenderer own(host, otherFile != nullptr ? ReadFile(otherFile) : std::string());
         floor = FloorMs(own);
         std::printf(
             "Floor: the whole 1920x1080 8-bit frame with a trivial fragment shader "
             "(median of 7): %.1f ms\n\n",
             floor);
-        GeneralAgainstSwitches(own, instance);
-        StepByStep(own);
+        GeneralAgainstSwitches(own, instance, otherFile);
+        StepByStep(own, host);
         NewCombination(own, instance);
         ReadBack(own);
     }
@@ -444,7 +496,9 @@ void FramesPerSecond(host::Host& host) {
 
 }  // namespace
 
-int main() {
+// Optional argument: a noise fragment source file to compare with, an earlier version say.
+int main(int argc, char** argv) {
+    const char* otherFile = argc > 1 ? argv[1] : nullptr;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     host::Host host;
     if (host.Command(PF_Cmd_GLOBAL_SETUP) != PF_Err_NONE) {
@@ -459,11 +513,13 @@ int main() {
         }
         double floor = 0;
         try {
-            floor = OwnRendererFigures(host, instance);
+            floor = OwnRendererFigures(host, instance, otherFile);
         } catch (const AESDK_OpenGL::AESDK_OpenGL_Fault& fault) {
             std::printf("the bench's own renderer failed with GL fault %d\n", fault.code);
         } catch (PF_Err err) {
             std::printf("the bench's own renderer failed with error %d\n", err);
+        } catch (const std::exception& e) {
+            std::printf("the bench's own renderer failed: %s\n", e.what());
         }
         ModuleFrameTimes(host, instance, floor);
         std::printf("Peak memory (resident) after rendering on one thread: %.1f MB\n",

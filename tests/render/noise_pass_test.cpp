@@ -583,7 +583,7 @@ TEST_F(NoiseVariantTest, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralProgramDra
     struct Case {
         const char* what;
         std::function<void(RenderParams&)> set;
-        bool heightLayers = false;  // layers 1 and 2 set; layer 3 always is
+        enum { NoLayers, ColourLayer, AllLayers } layers = NoLayers;
     };
     const Case cases[] = {
         {"Fluid", [](RenderParams&) {}},
@@ -638,13 +638,15 @@ TEST_F(NoiseVariantTest, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralProgramDra
          [](RenderParams& p) {
              p.ColorizeMode = 2;
              p.GradientRandomizeAmplitude = 20;
-         }},
+         },
+         Case::ColourLayer},
         {"reflection without a layer", [](RenderParams& p) { p.ColorizeMode = 3; }},
         {"reflection from layer 3, lines",
          [](RenderParams& p) {
              p.ColorizeMode = 3;
              SetLines(p, 1, 0);
-         }},
+         },
+         Case::ColourLayer},
         {"every crop on",
          [](RenderParams& p) {
              SetLines(p, 1, 0);
@@ -669,14 +671,16 @@ TEST_F(NoiseVariantTest, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralProgramDra
              p.LinesLoop = 1;
              p.NoiseGradientLoop = 1;
          },
-         true},
+         Case::AllLayers},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         params_.paramDefs.clear();
         params_.Layer1 = params_.Layer2 = params_.Layer3 = -1;
-        SetLayer(&RenderParams::Layer3, layer3);
-        if (c.heightLayers) {
+        if (c.layers != Case::NoLayers) {
+            SetLayer(&RenderParams::Layer3, layer3);
+        }
+        if (c.layers == Case::AllLayers) {
             SetLayer(&RenderParams::Layer1, layer1);
             SetLayer(&RenderParams::Layer2, layer2);
         }

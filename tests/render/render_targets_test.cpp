@@ -134,7 +134,7 @@ TEST_F(RenderTargetsTest, SizeChangeRemakesOnlySizeDependentObjects) {
 }
 
 TEST_F(RenderTargetsTest, EachSwitchCombinationGetsItsNoiseProgramBuiltOnceAndKept) {
-    const AESDK_OpenGL::NoiseVariant fluid{1, 0, 0, true, false, false};
+    const AESDK_OpenGL::NoiseVariant fluid{{{"NOISE_TYPE", 1}, {"LINES_VISIBLE", 0}}};
     PrepareRenderTargets(data_, 6, 4);
     const GLuint general = data_.noiseProgram;
     PrepareRenderTargets(data_, 6, 4, fluid);
