@@ -15,6 +15,7 @@
 #include <barrier>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -81,15 +82,6 @@ PF_Err RenderOne(host::Host& host, PF_PixelFormat format, A_long time = 0) {
     frame.current_time = time;
     const host::SmartFrameResult result = host::RenderSmartFrame(host, frame);
     return result.render != PF_Err_NONE ? result.render : result.pre_render;
-}
-
-double MedianFrameMs(host::Host& host, PF_PixelFormat format, int frames) {
-    RenderOne(host, format);  // targets made for the size
-    std::vector<double> times;
-    for (int k = 0; k < frames; ++k) {
-        times.push_back(TimeMs([&] { RenderOne(host, format, k); }));
-    }
-    return Median(times);
 }
 
 const char* const Kinds[] = {"Fluid", "Voronoi", "Smoke", "Worley"};
@@ -360,9 +352,14 @@ void StepByStep(OwnRenderer& own, host::Host& host) {
 // A frame whose switch combination the render data has not built yet pays that program's
 // build (compile and link) and the driver's first draw with it; the next frame does not.
 void NewCombination(OwnRenderer& own, host::Instance& instance) {
+    const char* const cache = std::getenv("MESA_SHADER_CACHE_DISABLE");
     std::printf(
         "\nA frame with a switch combination not seen before (first frame, next frame, "
-        "difference = the combination's compile):\n");
+        "difference = the combination's compile); Mesa's shader cache on disk is %s:\n",
+        cache != nullptr && std::string(cache) == "true"
+            ? "off"
+            : "on (MESA_SHADER_CACHE_DISABLE=true for the compile of a combination never "
+              "built on this machine)");
     struct Case {
         const char* name;
         int kind;
@@ -402,8 +399,41 @@ void ReadBack(OwnRenderer& own) {
     }
 }
 
-// The bench's own renderer: returns the floor.
-double OwnRendererFigures(host::Host& host, host::Instance& instance, const char* otherFile) {
+// Median times of frames through the loaded module, each beside the floor measured alternately
+// with it.
+void ModuleFrameTimes(OwnRenderer& own, host::Host& host, host::Instance& instance) {
+    const auto medians = [&](PF_PixelFormat format) {
+        RenderOne(host, format);  // targets and program made
+        std::vector<double> module;
+        std::vector<double> floor;
+        for (int k = 0; k < 5; ++k) {
+            module.push_back(TimeMs([&] { RenderOne(host, format, k); }));
+            floor.push_back(own.FrameMs(NoiseProgram::Trivial));
+        }
+        return std::pair{Median(module), Median(floor)};
+    };
+    std::printf(
+        "\nMedian time per 1920x1080 8-bit frame through the loaded module (one render "
+        "thread), beside the floor measured alternately with it:\n");
+    std::printf("  %-8s %12s %9s %7s %18s %9s %7s\n", "kind", "defaults", "floor", "ratio",
+                "8 contour lines", "floor", "ratio");
+    for (int kind = 1; kind <= 4; ++kind) {
+        SetFrame(instance, kind, false);
+        const auto [plain, plainFloor] = medians(PF_PixelFormat_ARGB32);
+        SetFrame(instance, kind, true);
+        const auto [lines, linesFloor] = medians(PF_PixelFormat_ARGB32);
+        std::printf("  %-8s %9.1f ms %6.1f ms %6.1fx %15.1f ms %6.1f ms %6.1fx\n", Kinds[kind - 1],
+                    plain, plainFloor, plain / plainFloor, lines, linesFloor, lines / linesFloor);
+    }
+    SetFrame(instance, 1, false);
+    for (const auto& [name, format] :
+         {std::pair{"16-bit", PF_PixelFormat_ARGB64}, std::pair{"float", PF_PixelFormat_ARGB128}}) {
+        std::printf("  Fluid, %s frame: %.1f ms\n", name, medians(format).first);
+    }
+}
+
+// Everything measured with the bench's own renderer alive.
+void OwnRendererFigures(host::Host& host, host::Instance& instance, const char* otherFile) {
     using namespace AESDK_OpenGL;
     // This process holds a second copy of the renderer; its hidden windows need class names
     // that the loaded module's copy does not use.
@@ -413,11 +443,10 @@ double OwnRendererFigures(host::Host& host, host::Instance& instance, const char
     }
     // The world suites the read-back uses; the host installs them with its first frame.
     host::InstallWorldSuites();
-    double floor = 0;
     {
         const SavedWglContext saved;
         OwnRenderer own(host, otherFile != nullptr ? ReadFile(otherFile) : std::string());
-        floor = FloorMs(own);
+        const double floor = FloorMs(own);
         std::printf(
             "Floor: the whole 1920x1080 8-bit frame with a trivial fragment shader "
             "(median of 7): %.1f ms\n\n",
@@ -426,31 +455,9 @@ double OwnRendererFigures(host::Host& host, host::Instance& instance, const char
         StepByStep(own, host);
         NewCombination(own, instance);
         ReadBack(own);
+        ModuleFrameTimes(own, host, instance);
     }
     ReleaseRenderContexts();
-    return floor;
-}
-
-void ModuleFrameTimes(host::Host& host, host::Instance& instance, double floor) {
-    std::printf(
-        "\nMedian time per 1920x1080 8-bit frame through the loaded module (one render "
-        "thread), and its ratio to the floor of %.1f ms:\n",
-        floor);
-    std::printf("  %-8s %12s %8s %18s %8s\n", "kind", "defaults", "/floor", "8 contour lines",
-                "/floor");
-    for (int kind = 1; kind <= 4; ++kind) {
-        SetFrame(instance, kind, false);
-        const double plain = MedianFrameMs(host, PF_PixelFormat_ARGB32, 5);
-        SetFrame(instance, kind, true);
-        const double lines = MedianFrameMs(host, PF_PixelFormat_ARGB32, 5);
-        std::printf("  %-8s %9.1f ms %7.1fx %15.1f ms %7.1fx\n", Kinds[kind - 1], plain,
-                    plain / floor, lines, lines / floor);
-    }
-    SetFrame(instance, 1, false);
-    for (const auto& [name, format] :
-         {std::pair{"16-bit", PF_PixelFormat_ARGB64}, std::pair{"float", PF_PixelFormat_ARGB128}}) {
-        std::printf("  Fluid, %s frame: %.1f ms\n", name, MedianFrameMs(host, format, 5));
-    }
 }
 
 void FirstFrameOnANewThread(host::Host& host) {
@@ -511,9 +518,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "render_bench: parameter set-up failed\n");
             return 1;
         }
-        double floor = 0;
         try {
-            floor = OwnRendererFigures(host, instance, otherFile);
+            OwnRendererFigures(host, instance, otherFile);
         } catch (const AESDK_OpenGL::AESDK_OpenGL_Fault& fault) {
             std::printf("the bench's own renderer failed with GL fault %d\n", fault.code);
         } catch (PF_Err err) {
@@ -521,7 +527,6 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             std::printf("the bench's own renderer failed: %s\n", e.what());
         }
-        ModuleFrameTimes(host, instance, floor);
         std::printf("Peak memory (resident) after rendering on one thread: %.1f MB\n",
                     PeakMegabytes());
         FirstFrameOnANewThread(host);
