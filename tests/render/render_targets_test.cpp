@@ -154,6 +154,26 @@ TEST_F(RenderTargetsTest, EachSwitchCombinationGetsItsNoiseProgramBuiltOnceAndKe
     EXPECT_EQ(glIsProgram(general), GL_TRUE);
 }
 
+TEST_F(RenderTargetsTest, ANoiseProgramThatFailsToBuildThrowsFaultSixEachTimeItIsAskedFor) {
+    PrepareRenderTargets(data_, 6, 4);
+    const GLuint general = data_.noiseProgram;
+    // "void 0()": the variant's source does not compile.
+    const AESDK_OpenGL::NoiseVariant broken{{{"main", 0}}};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        try {
+            PrepareRenderTargets(data_, 6, 4, broken);
+            ADD_FAILURE() << "no fault";
+        } catch (const AESDK_OpenGL_Fault& fault) {
+            EXPECT_EQ(fault.code, 6);
+        }
+        EXPECT_EQ(data_.noiseProgram, 0u);  // no other variant's program left to draw with
+        EXPECT_EQ(data_.noisePrograms.Size(), 1u);
+    }
+    PrepareRenderTargets(data_, 6, 4);
+    EXPECT_EQ(data_.noiseProgram, general);
+}
+
 TEST_F(RenderTargetsTest, SizesBeyondSixteenBitsAreKept) {
     // Beyond the GPU's texture limit: prepared at full size, the attach then fails.
     PrepareRenderTargets(data_, 70000, 2);
