@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gl/program_cache.h"
 #include "platform/windows.h"
 
 namespace AESDK_OpenGL {
@@ -39,6 +40,7 @@ struct AESDK_OpenGL_EffectRenderData : public AESDK_OpenGL_EffectCommonData {
     gl::GLuint framebuffer = 0;
     std::int32_t targetWidth = 0;
     std::int32_t targetHeight = 0;
+    // The noise program of the current frame, one of noisePrograms.
     gl::GLuint noiseProgram = 0;
     gl::GLuint blurProgram = 0;
     gl::GLuint outputProgram = 0;
@@ -49,6 +51,8 @@ struct AESDK_OpenGL_EffectRenderData : public AESDK_OpenGL_EffectCommonData {
     gl::GLuint screenQuadVbo = 0;
     gl::GLuint layerQuadVao = 0;
     gl::GLuint layerQuadVbo = 0;
+    // The noise programs built so far, one per combination of switch values.
+    ProgramCache noisePrograms;
 };
 
 // Thrown by value. 1: window, pixel format or context; 3: incomplete frame buffer; 6: shader

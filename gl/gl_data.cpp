@@ -60,7 +60,8 @@ AESDK_OpenGL_EffectRenderData::~AESDK_OpenGL_EffectRenderData() {
     DeleteTexture(noiseTexture);
     DeleteTexture(reducedTexture);
     DeleteTexture(outputTexture);
-    DeleteProgram(noiseProgram);
+    noisePrograms.Clear();
+    noiseProgram = 0;
     DeleteProgram(blurProgram);
     DeleteProgram(outputProgram);
     if (framebuffer != 0) {

@@ -2,6 +2,7 @@
 
 #include <glbinding/gl33core/gl.h>
 
+#include <string>
 #include <string_view>
 
 #include "render/quad.h"
@@ -60,6 +61,20 @@ void MakeProgram(GLuint& name, const char* fragmentSource) {
     }
 }
 
+// Each variant's program is built once; a failed build leaves no noise program selected and is
+// tried again on the next call.
+void SelectNoiseProgram(AESDK_OpenGL_EffectRenderData& data, const NoiseVariant& variant) {
+    const std::string key = NoiseVariantDefines(variant);
+    data.noiseProgram = data.noisePrograms.Find(key);
+    if (data.noiseProgram == 0) {
+        const GLuint program =
+            BuildShaderProgram(quadVertexShader, NoiseVariantSource(variant).c_str(),
+                               {AttribKind::Position, AttribKind::UVs});
+        data.noisePrograms.Insert(key, program);
+        data.noiseProgram = program;
+    }
+}
+
 GLenum OutputStorageFor(GLenum pixelType) {
     if (pixelType == GL_UNSIGNED_BYTE) {
         return GL_RGBA8;
@@ -73,7 +88,7 @@ GLenum OutputStorageFor(GLenum pixelType) {
 }  // namespace
 
 void PrepareRenderTargets(AESDK_OpenGL_EffectRenderData& data, std::int32_t width,
-                          std::int32_t height) {
+                          std::int32_t height, const NoiseVariant& noiseVariant) {
     if (width != data.targetWidth || height != data.targetHeight) {
         glBindTexture(GL_TEXTURE_2D, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -109,7 +124,7 @@ void PrepareRenderTargets(AESDK_OpenGL_EffectRenderData& data, std::int32_t widt
     MakeColorTarget(data.noiseTexture, 2 * width, 2 * height);
     MakeColorTarget(data.reducedTexture, width, height);
     MakeColorTarget(data.outputTexture, width, height);
-    MakeProgram(data.noiseProgram, noiseFragmentShader);
+    SelectNoiseProgram(data, noiseVariant);
     MakeProgram(data.blurProgram, blurFragmentShader);
     MakeProgram(data.outputProgram, outputFragmentShader);
 }

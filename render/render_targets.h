@@ -7,16 +7,19 @@
 #include <cstdint>
 
 #include "gl/gl_base.h"
+#include "render/noise_variant.h"
 
 namespace AESDK_OpenGL {
 
 // Makes what the render data lacks for a width x height frame, after deleting the size-dependent
-// objects (frame buffer, colour targets, screen quad) when the size differs from the last one.
+// objects (frame buffer, colour targets, screen quad) when the size differs from the last one,
+// and makes the noise program of noiseVariant the data's noiseProgram, building it the first
+// time that variant is asked for (the general program unless a variant is given).
 // The data's context must be current. Throws AESDK_OpenGL_Fault 6 when a program fails to build;
 // the programs built before it stay and the next call tries again. A colour target whose storage
 // the context cannot make is left unmade (name 0): its attach fails, the next call tries again.
 void PrepareRenderTargets(AESDK_OpenGL_EffectRenderData& data, std::int32_t width,
-                          std::int32_t height);
+                          std::int32_t height, const NoiseVariant& noiseVariant = {});
 
 // Binds the data's frame buffer (it stays bound) and attaches texture as its colour target 0.
 // Throws AESDK_OpenGL_Fault 3 when the frame buffer is then incomplete.

@@ -11,6 +11,7 @@
 #include "gl/render_contexts.h"
 #include "render/download.h"
 #include "render/noise_pass.h"
+#include "render/noise_variant.h"
 #include "render/passes.h"
 #include "render/pixel_formats.h"
 #include "render/render.h"
@@ -56,7 +57,7 @@ void DrawFrame(PF_InData* in_data, const AEGP_SuiteHandler& suites, RenderParams
     if (width <= 0 || height <= 0 || width > largest || height > largest) {
         throw AESDK_OpenGL_Fault(3);
     }
-    PrepareRenderTargets(*data, width, height);
+    PrepareRenderTargets(*data, width, height, NoiseVariantFor(params));
 
     PF_PixelFormat format = PF_PixelFormat_INVALID;
     if (const PF_Err err = worlds.worldSuite->PF_GetPixelFormat(worlds.input, &format);

@@ -3,6 +3,21 @@
 // Noise fragment stage of the noise pass: a height field from one of four noise kinds,
 // optionally shaped by two layers, coloured and overdrawn with contour lines. Straight
 // (not premultiplied) colour leaves through colourOut; the pass's blending premultiplies.
+//
+// A program may be built for fixed values of the switches that choose code paths: defines
+// inserted after the #version line make them constants, and the compiler keeps only the code
+// those values reach (llvmpipe runs every side of a branch on a uniform, masked). Without
+// defines this is the general program, every switch a uniform. The arithmetic is the same.
+//   NOISE_TYPE k, LINES_ALPHA_NOISE_TYPE k   a noise kind, 1 to 4
+//   LINES_VISIBLE 0 or 1                     whether the contour lines are drawn
+//   LOOP_EVOLUTION 0                         the main noise's evolution loop is off
+//   LINES_ALPHA_NOISE_LOOP_EVOLUTION 0       the alpha noise's evolution loop is off
+//   ONE_ALPHA_NOISE                          alphaRandomize is 0: every line's alpha-noise
+//                                            shift is +-0, so all lines share one alpha noise
+//   COLORIZE_MODE m, LINES_BLEND_MODE m      the colouring and the lines' blend mode
+//   NOISE_VISIBLE v, USE_LAYER1 0, USE_LAYER2 0, USE_LAYER3 0, NOISE_BOTTOM_CROPPING 0,
+//   NOISE_TOP_CROPPING 0, LINES_BOTTOM_CROPPING 0, LINES_TOP_CROPPING 0
+//                                            the value of that int uniform
 
 in vec2 out_uvs;
 out vec4 colourOut;
@@ -88,6 +103,54 @@ uniform int linesAlphaNoiseComplexity;
 uniform float linesAlphaThreshold;
 uniform sampler2D linesGradientTexture;
 uniform int linesBlendMode;
+
+#ifndef NOISE_TYPE
+#define NOISE_TYPE noiseType
+#endif
+#ifndef LOOP_EVOLUTION
+#define LOOP_EVOLUTION loopEvolution
+#endif
+#ifdef LINES_VISIBLE
+#define DRAW_LINES (LINES_VISIBLE == 1)
+#else
+#define DRAW_LINES (linesVisible == 1.0)
+#endif
+#ifndef LINES_ALPHA_NOISE_TYPE
+#define LINES_ALPHA_NOISE_TYPE linesAlphaNoiseType
+#endif
+#ifndef LINES_ALPHA_NOISE_LOOP_EVOLUTION
+#define LINES_ALPHA_NOISE_LOOP_EVOLUTION linesAlphaNoiseLoopEvolution
+#endif
+#ifndef NOISE_VISIBLE
+#define NOISE_VISIBLE noiseVisible
+#endif
+#ifndef COLORIZE_MODE
+#define COLORIZE_MODE colorizeMode
+#endif
+#ifndef LINES_BLEND_MODE
+#define LINES_BLEND_MODE linesBlendMode
+#endif
+#ifndef USE_LAYER1
+#define USE_LAYER1 useLayer1
+#endif
+#ifndef USE_LAYER2
+#define USE_LAYER2 useLayer2
+#endif
+#ifndef USE_LAYER3
+#define USE_LAYER3 useLayer3
+#endif
+#ifndef NOISE_BOTTOM_CROPPING
+#define NOISE_BOTTOM_CROPPING noiseBottomCroppingEnabled
+#endif
+#ifndef NOISE_TOP_CROPPING
+#define NOISE_TOP_CROPPING noiseTopCroppingEnabled
+#endif
+#ifndef LINES_BOTTOM_CROPPING
+#define LINES_BOTTOM_CROPPING linesBottomCroppingEnabled
+#endif
+#ifndef LINES_TOP_CROPPING
+#define LINES_TOP_CROPPING linesTopCroppingEnabled
+#endif
 
 const int colorizeModeGradient = 1;
 const int colorizeModeGradientFromLayer = 2;
@@ -257,9 +320,14 @@ float getSmokeNoise(vec2 uv, float evolution) {
     int steps = int(floor(s));
     float stepValue = 1.0 / s;
     vec3 v = vec3(uv, evolution);
-    for (int k = 0; k < steps; k++) {
-        vec2 warp = vec2(fbm3(v), fbm3(vec3(v.xy, v.z + 1000.0)));
-        v.xy = v.xy + warp * stepValue;
+    // A do-while: a for loop costs llvmpipe one more, fully masked, pass of its body.
+    if (steps > 0) {
+        int k = 0;
+        do {
+            vec2 warp = vec2(fbm3(v), fbm3(vec3(v.xy, v.z + 1000.0)));
+            v.xy = v.xy + warp * stepValue;
+            k++;
+        } while (k < steps);
     }
     float t = fbm5(v) / 2.0 + 0.5;
     return t * t * t * t * 2.0;
@@ -327,10 +395,14 @@ float noiseWithLoop(vec2 p, int noiseType, float evolution, int loopEvolution, v
     }
     float values[2] = float[2](0.0, 0.0);
     int count = looping ? 2 : 1;
-    for (int n = 0; n < count; n++) {
+    // A do-while, as count is at least 1: a for loop costs llvmpipe one more, fully masked,
+    // pass of its body.
+    int n = 0;
+    do {
         float e = looping ? (phase - float(n)) * 360.0 : evolution;
         values[n] = noiseByType(p, noiseType, e, scale, offset, speed, complexity);
-    }
+        n++;
+    } while (n < count);
     return looping ? mix(values[0], values[1], phase) : values[0];
 }
 
@@ -351,25 +423,25 @@ vec4 layerSample(sampler2D layer, vec2 uv, int lightnessInvert, int alphaInvert)
 vec2 getHeight(vec2 uv) {
     float a = 1.0;
     float height = (noiseContrast / 100.0) *
-                   noiseWithLoop(uv, noiseType, evolution, loopEvolution, scale,
+                   noiseWithLoop(uv, NOISE_TYPE, evolution, LOOP_EVOLUTION, scale,
                                  vec2(offsetX, offsetY), fluidSpeed, complexity);
-    if (useLayer1 == 1) {
+    if (USE_LAYER1 == 1) {
         vec4 t = layerSample(inputTexture1, out_uvs, layer1LightnessInvert, layer1AlphaInvert);
         height = height * (layer1Mult * ((t.r + t.g + t.b) / 3.0) * t.a);
         if (t.a < alphaThreshold) {
             a = 0.0;
         }
     }
-    if (useLayer2 == 1) {
+    if (USE_LAYER2 == 1) {
         vec4 t = layerSample(inputTexture2, out_uvs, layer2LightnessInvert, layer2AlphaInvert);
         height = height + layer2Mult * ((t.r + t.g + t.b) / 3.0) * t.a;
     }
     height = height + noiseBrightness / 100.0;
-    if (noiseBottomCroppingEnabled == 1) {
+    if (NOISE_BOTTOM_CROPPING == 1) {
         a = a * softStep(noiseBottomCroppingThreshold,
                          noiseBottomCroppingThreshold + noiseBottomCroppingFeather, height);
     }
-    if (noiseTopCroppingEnabled == 1) {
+    if (NOISE_TOP_CROPPING == 1) {
         a = a * (1.0 - softStep(noiseTopCroppingThreshold - noiseTopCroppingFeather,
                                 noiseTopCroppingThreshold, height));
     }
@@ -413,7 +485,7 @@ void main() {
     vec2 heightAndAlpha = getHeight(p);
     float height = heightAndAlpha.x;
 
-    if (noiseVisible == 1) {
+    if (NOISE_VISIBLE == 1) {
         a = heightAndAlpha.y;
         float g = height + noiseGradientOffset;
         g = (g - noiseGradientScaleBase) * noiseGradientScale + noiseGradientScaleBase;
@@ -423,16 +495,16 @@ void main() {
         g = g + perlinNoise(vec3(g * gradientRandomizeFrequency * 10.0, randomSeed + 5.0, 0.0)) *
                     2.0 * gradientRandomizeAmplitude;
 
-        if (colorizeMode == colorizeModeGradient) {
+        if (COLORIZE_MODE == colorizeModeGradient) {
             col = texture(noiseGradientTexture, vec2(g, 0.5)).rgb;
-        } else if (colorizeMode == colorizeModeGradientFromLayer) {
+        } else if (COLORIZE_MODE == colorizeModeGradientFromLayer) {
             vec4 t = texture(inputTexture3, vec2(g, 0.5)).gbar * multiplier16bit;
             col = t.rgb;
             a = a * t.a;
-        } else if (colorizeMode == colorizeModeReflectionFromLayer) {
+        } else if (COLORIZE_MODE == colorizeModeReflectionFromLayer) {
             vec3 n = 0.5 - 0.5 * normalize(vec3(dFdx(height) * reflectionScale,
                                                 dFdy(height) * reflectionScale, 0.01));
-            if (useLayer3 == 0) {
+            if (USE_LAYER3 == 0) {
                 col = n;
             } else {
                 vec4 t = texture(inputTexture3, n.xy).gbar * multiplier16bit;
@@ -442,13 +514,13 @@ void main() {
         }
     }
 
-    if (linesVisible == 1.0) {
+    if (DRAW_LINES) {
         float cut = 1.0;
-        if (linesBottomCroppingEnabled == 1) {
+        if (LINES_BOTTOM_CROPPING == 1) {
             cut = cut * softStep(linesBottomCroppingThreshold,
                                  linesBottomCroppingThreshold + linesBottomCroppingFeather, height);
         }
-        if (linesTopCroppingEnabled == 1) {
+        if (LINES_TOP_CROPPING == 1) {
             cut = cut * (1.0 - softStep(linesTopCroppingThreshold - linesTopCroppingFeather,
                                         linesTopCroppingThreshold, height));
         }
@@ -460,45 +532,63 @@ void main() {
         float lg = 2.0 * length(vec2(dFdx(lineHeight), dFdy(lineHeight)));
         float div = float(linesCount + 1);
 
-        for (int i = 1; i <= linesCount; i++) {
-            float k = float(i);
-            float level = k / div;
-            float gp = level + linesGradientOffset;
-            gp = (gp - linesGradientScaleBase) * linesGradientScale + linesGradientScaleBase;
-            level = level + (rand(vec2(k, randomSeed)) - 0.5) * linesRandomize / div;
-            gp = gp + (rand(vec2(k, randomSeed + 1.0)) - 0.5) * gradientRandomize / div;
-            if (linesGradientLoop == 1) {
-                gp = fract(fract(gp) + 1.0);
-            }
-            float width =
-                linesWidth + rand(vec2(k, randomSeed + 2.0)) * widthRandomize * linesWidth;
-            float onLine = 1.0 - isoline(lineHeight, lg, level, 1.0, width);
-            float lineAlpha = linesAlpha * cut * clamp(onLine, 0.0, 1.0);
+#ifdef ONE_ALPHA_NOISE
+        // A shift of +-0 leaves the evolution and the offset as they are.
+        float sharedAlphaNoise =
+            noiseWithLoop(p, LINES_ALPHA_NOISE_TYPE, linesAlphaNoiseEvolution,
+                          LINES_ALPHA_NOISE_LOOP_EVOLUTION, linesAlphaNoiseScale,
+                          linesAlphaNoiseOffset, linesAlphaNoiseSpeed, linesAlphaNoiseComplexity);
+#endif
 
-            // Each line's alpha noise runs at its own evolution and is shifted diagonally, the
-            // direction turning a quarter with every line.
-            float r = 360.0 * (rand(vec2(k, randomSeed * 3.0)) - 0.5) * alphaRandomize / div;
-            float sx = 1.0 - 2.0 * floor(mod(k * 0.5, 2.0));
-            float sy = 1.0 - 2.0 * floor(mod(k * 0.5 + 0.5, 2.0));
-            float an = noiseWithLoop(p, linesAlphaNoiseType, linesAlphaNoiseEvolution + r,
-                                     linesAlphaNoiseLoopEvolution, linesAlphaNoiseScale,
-                                     linesAlphaNoiseOffset + vec2(sx * r, sy * r),
-                                     linesAlphaNoiseSpeed, linesAlphaNoiseComplexity);
-            lineAlpha = lineAlpha * step(linesAlphaThreshold, an);
+        // A do-while with the for loop's guard: a for loop costs llvmpipe one more, fully
+        // masked, pass of its body.
+        if (1 <= linesCount) {
+            int i = 1;
+            do {
+                float k = float(i);
+                float level = k / div;
+                float gp = level + linesGradientOffset;
+                gp = (gp - linesGradientScaleBase) * linesGradientScale + linesGradientScaleBase;
+                level = level + (rand(vec2(k, randomSeed)) - 0.5) * linesRandomize / div;
+                gp = gp + (rand(vec2(k, randomSeed + 1.0)) - 0.5) * gradientRandomize / div;
+                if (linesGradientLoop == 1) {
+                    gp = fract(fract(gp) + 1.0);
+                }
+                float width =
+                    linesWidth + rand(vec2(k, randomSeed + 2.0)) * widthRandomize * linesWidth;
+                float onLine = 1.0 - isoline(lineHeight, lg, level, 1.0, width);
+                float lineAlpha = linesAlpha * cut * clamp(onLine, 0.0, 1.0);
 
-            vec3 lc = texture(linesGradientTexture, vec2(gp, 0.5)).rgb;
-            if (linesBlendMode == 1) {
-                float ra = lineAlpha + a * (1.0 - lineAlpha);
-                vec3 mixed = lc * lineAlpha + col * a * (1.0 - lineAlpha);
-                col = ra != 0.0 ? clamp(mixed / ra, 0.0, 1.0) : vec3(0.0);
-                a = ra;
-            } else if (linesBlendMode == 2) {
-                col = clamp(col + lineAlpha * lc, 0.0, 1.0);
-                a = clamp(a + lineAlpha, 0.0, 1.0);
-            } else if (linesBlendMode == 3) {
-                col = (1.0 - lineAlpha) * col + lineAlpha * col * lc;
-                a = (1.0 - lineAlpha) * a + lineAlpha;
-            }
+#ifdef ONE_ALPHA_NOISE
+                float an = sharedAlphaNoise;
+#else
+                // Each line's alpha noise runs at its own evolution and is shifted diagonally,
+                // the direction turning a quarter with every line.
+                float r = 360.0 * (rand(vec2(k, randomSeed * 3.0)) - 0.5) * alphaRandomize / div;
+                float sx = 1.0 - 2.0 * floor(mod(k * 0.5, 2.0));
+                float sy = 1.0 - 2.0 * floor(mod(k * 0.5 + 0.5, 2.0));
+                float an = noiseWithLoop(p, LINES_ALPHA_NOISE_TYPE, linesAlphaNoiseEvolution + r,
+                                         LINES_ALPHA_NOISE_LOOP_EVOLUTION, linesAlphaNoiseScale,
+                                         linesAlphaNoiseOffset + vec2(sx * r, sy * r),
+                                         linesAlphaNoiseSpeed, linesAlphaNoiseComplexity);
+#endif
+                lineAlpha = lineAlpha * step(linesAlphaThreshold, an);
+
+                vec3 lc = texture(linesGradientTexture, vec2(gp, 0.5)).rgb;
+                if (LINES_BLEND_MODE == 1) {
+                    float ra = lineAlpha + a * (1.0 - lineAlpha);
+                    vec3 mixed = lc * lineAlpha + col * a * (1.0 - lineAlpha);
+                    col = ra != 0.0 ? clamp(mixed / ra, 0.0, 1.0) : vec3(0.0);
+                    a = ra;
+                } else if (LINES_BLEND_MODE == 2) {
+                    col = clamp(col + lineAlpha * lc, 0.0, 1.0);
+                    a = clamp(a + lineAlpha, 0.0, 1.0);
+                } else if (LINES_BLEND_MODE == 3) {
+                    col = (1.0 - lineAlpha) * col + lineAlpha * col * lc;
+                    a = (1.0 - lineAlpha) * a + lineAlpha;
+                }
+                i++;
+            } while (i <= linesCount);
         }
     }
 

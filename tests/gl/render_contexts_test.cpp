@@ -127,6 +127,7 @@ TEST_F(RenderContextsTest, ThreadsRenderingFirstAtOnceGetDistinctIndicesAndData)
 TEST_F(RenderContextsTest, SetDownFromAnotherThreadDestroysEveryRenderDataInItsOwnContext) {
     constexpr int kThreads = 3;
     std::vector<GLuint> textures(kThreads);
+    std::vector<GLuint> programs(kThreads);
     std::barrier rendered(kThreads + 1);
     std::barrier setDown(kThreads + 1);
     std::vector<std::thread> threads;
@@ -136,6 +137,7 @@ TEST_F(RenderContextsTest, SetDownFromAnotherThreadDestroysEveryRenderDataInItsO
                 const RenderOutcome outcome = RenderFrame(ColourFor(i));
                 EXPECT_TRUE(outcome.frameOk);
                 textures[i] = outcome.data->outputTexture;
+                programs[i] = outcome.data->noiseProgram;
             }
             rendered.arrive_and_wait();
             setDown.arrive_and_wait();  // idle between renders, as a host's render thread
@@ -158,6 +160,10 @@ TEST_F(RenderContextsTest, SetDownFromAnotherThreadDestroysEveryRenderDataInItsO
             EXPECT_EQ(glIsTexture(texture), GL_FALSE) << texture;
         }
         EXPECT_EQ(glIsTexture(held.data->outputTexture), GL_TRUE);
+        for (GLuint program : programs) {
+            EXPECT_EQ(glIsProgram(program), GL_FALSE) << program;
+        }
+        EXPECT_EQ(glIsProgram(held.data->noiseProgram), GL_TRUE);
     }
     setDown.arrive_and_wait();
     for (auto& thread : threads) {

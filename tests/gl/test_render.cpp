@@ -47,6 +47,12 @@ void MakeObjects(AESDK_OpenGL::AESDK_OpenGL_EffectRenderData& data) {
     glAttachShader(data.outputProgram, vertex);
     glAttachShader(data.outputProgram, fragment);
     glLinkProgram(data.outputProgram);
+    // Kept as the noise programs are, so that set-down is seen to delete those too.
+    data.noiseProgram = glCreateProgram();
+    glAttachShader(data.noiseProgram, vertex);
+    glAttachShader(data.noiseProgram, fragment);
+    glLinkProgram(data.noiseProgram);
+    data.noisePrograms.Insert("", data.noiseProgram);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
 

@@ -44,7 +44,9 @@ void GlFixture::TearDown() {
         glDeleteTextures(1, texture);
         *texture = 0;
     }
-    for (GLuint* program : {&data_.noiseProgram, &data_.blurProgram, &data_.outputProgram}) {
+    data_.noisePrograms.Clear();
+    data_.noiseProgram = 0;
+    for (GLuint* program : {&data_.blurProgram, &data_.outputProgram}) {
         glDeleteProgram(*program);
         *program = 0;
     }

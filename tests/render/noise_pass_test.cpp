@@ -3,8 +3,10 @@
 #include <glbinding/gl33core/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -15,7 +17,9 @@
 #include "host/suite_registry.h"
 #include "host/world_suites.h"
 #include "render/noise_pass.h"
+#include "render/noise_variant.h"
 #include "render/pass_textures.h"
+#include "render/passes.h"
 #include "render/quad.h"
 #include "render/render_targets.h"
 #include "tests/render/gl_fixture.h"
@@ -81,8 +85,9 @@ class NoisePassTest : public render_test::GlFixture {
         params_.*position = static_cast<A_long>(params_.paramDefs.size()) - 1;
     }
     void RunPass(std::int32_t width, std::int32_t height, std::int32_t originX,
-                 std::int32_t originY, float multiplier) {
-        AESDK_OpenGL::PrepareRenderTargets(data_, width, height);
+                 std::int32_t originY, float multiplier,
+                 const AESDK_OpenGL::NoiseVariant& variant = {}) {
+        AESDK_OpenGL::PrepareRenderTargets(data_, width, height, variant);
         glClearColor(0, 0, 0, 0);
         const AEGP_SuiteHandler suites(in_.pica_basicP);
         AESDK_OpenGL::RenderNoisePass(&in_, suites, data_, params_, width, height, originX, originY,
@@ -429,6 +434,265 @@ TEST_F(NoisePassTest, LayerTexturesNormaliseEveryDepth) {
         }
         glDeleteTextures(1, &texture);
         ExpectCleanState();
+    }
+}
+
+// Every value field at the effect's default, except an evolution that is not 0.
+void SetDefaults(RenderParams& p) {
+    p.NoiseType = 1;
+    p.NoiseContrast = 100;
+    p.NoiseBrightness = 0;
+    p.Evolution = 30;
+    p.LoopEvolution = false;
+    p.Complexity = 4;
+    p.Speed = 10;
+    p.Scale = p.ScaleX = p.ScaleY = 100;
+    p.LinesCount = 4;
+    p.LineWidth = 5;
+    p.LinesVisible = 0.0;
+    p.NoiseVisible = 1.0;
+    p.ColorizeMode = 1;
+    p.ReflectionScale = 1.4;
+    p.NoiseBottomCroppingEnabled = true;
+    p.NoiseBottomCroppingThreshold = -1;
+    p.NoiseBottomCroppingFeather = 0;
+    p.NoiseTopCroppingEnabled = false;
+    p.NoiseTopCroppingThreshold = 99;
+    p.NoiseTopCroppingFeather = 0;
+    p.AlphaTreshold = 5;
+    p.NoiseGradientOffset = 0;
+    p.NoiseGradientScale = 100;
+    p.NoiseGradientScaleBase = 0;
+    p.NoiseGradientLoop = 0;
+    p.GradientRandomizeAmplitude = 0;
+    p.GradientRandomizeFrequency = 100;
+    p.Layer1Mult = p.Layer2Mult = 1;
+    p.Layer1LightnessInvert = p.Layer2LightnessInvert = 0.0;
+    p.Layer1AlphaInvert = p.Layer2AlphaInvert = 0.0;
+    p.LinesBlendMode = 1;
+    p.OffsetX = p.OffsetY = 0;
+    p.LinesLoop = 0;
+    p.LinesOffset = 0;
+    p.LinesBottomCroppingEnabled = false;
+    p.LinesBottomCroppingThreshold = -1;
+    p.LinesBottomCroppingFeather = 0;
+    p.LinesTopCroppingEnabled = false;
+    p.LinesTopCroppingThreshold = 99;
+    p.LinesTopCroppingFeather = 0;
+    p.LinesGradientOffset = 0;
+    p.LinesGradientScale = 100;
+    p.LinesGradientScaleBase = 0;
+    p.LinesGradientLoop = 0;
+    p.LinesAlpha = 100;
+    p.LinesAlphaNoiseType = 1;
+    p.LinesAlphaThreshold = 0;
+    p.LinesAlphaNoiseOffsetX = p.LinesAlphaNoiseOffsetY = 0;
+    p.LinesAlphaNoiseEvolution = 0;
+    p.LinesAlphaNoiseLoopEvolution = false;
+    p.LinesAlphaNoiseComplexity = 4;
+    p.LinesAlphaNoiseSpeed = 10;
+    p.LinesAlphaNoiseScale = p.LinesAlphaNoiseScaleX = p.LinesAlphaNoiseScaleY = 100;
+    p.LinesRandomize = p.WidthRandomize = p.GradientRandomize = p.AlphaRandomize = 0;
+    p.Seed = 0;
+}
+
+// Eight contour lines whose alpha noise of the given kind hides part of them.
+void SetLines(RenderParams& p, A_long alphaNoiseKind, double alphaRandomize) {
+    p.LinesVisible = 1.0;
+    p.LinesCount = 8;
+    p.LinesAlphaNoiseType = alphaNoiseKind;
+    p.LinesAlphaThreshold = 40;
+    p.AlphaRandomize = alphaRandomize;
+}
+
+// Every pair of float channels compared; NaN against a number counts as infinitely far.
+float MaxAbsDifference(const std::vector<Texel>& a, const std::vector<Texel>& b) {
+    float worst = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (size_t c = 0; c < 4; ++c) {
+            const float x = a[i][c];
+            const float y = b[i][c];
+            if (std::isnan(x) != std::isnan(y)) {
+                return INFINITY;
+            }
+            if (!std::isnan(x)) {
+                worst = std::max(worst, std::fabs(x - y));
+            }
+        }
+    }
+    return worst;
+}
+
+struct DrawnFrames {
+    std::vector<Texel> floats;
+    std::vector<std::uint8_t> eightBit;
+    std::vector<std::uint16_t> sixteenBit;
+};
+
+class NoiseVariantTest : public NoisePassTest {
+  protected:
+    static constexpr std::int32_t Width = 64;
+    static constexpr std::int32_t Height = 36;
+
+    // The frame in every depth: the float frame and the 8-bit one take multiplier 1, the
+    // 16-bit one its own (which also scales the layers the shader reads).
+    DrawnFrames Draw(const AESDK_OpenGL::NoiseVariant& variant) {
+        DrawnFrames frames;
+        RunPass(Width, Height, 0, 0, 1.0f, variant);
+        frames.floats = ReadFloatTexture(data_.reducedTexture);
+        frames.eightBit = Converted<std::uint8_t>(GL_UNSIGNED_BYTE, 1.0f);
+        const float m16 = 65535.0f / 32768.0f;
+        RunPass(Width, Height, 0, 0, m16, variant);
+        frames.sixteenBit = Converted<std::uint16_t>(GL_UNSIGNED_SHORT, m16);
+        return frames;
+    }
+
+  private:
+    template <typename T>
+    std::vector<T> Converted(GLenum type, float multiplier) {
+        AESDK_OpenGL::FitOutputTarget(data_, type);
+        AESDK_OpenGL::AttachColorTarget(data_, data_.outputTexture);
+        glClear(GL_COLOR_BUFFER_BIT);
+        AESDK_OpenGL::OutputPass(data_, Width, Height, data_.reducedTexture, multiplier);
+        std::vector<T> pixels(static_cast<size_t>(Width * Height * 4));
+        glReadPixels(0, 0, Width, Height, GL_RGBA, type, pixels.data());
+        glUseProgram(0);
+        glDisable(GL_BLEND);
+        return pixels;
+    }
+};
+
+void FillLayer(host::RenderWorld& world) {
+    for (A_long y = 0; y < 4; ++y) {
+        for (A_long x = 0; x < 8; ++x) {
+            world.At<PF_Pixel8>(x, y) = {A_u_char(255 - 60 * y), A_u_char(30 * x),
+                                         A_u_char(200 - 20 * x), A_u_char(60 * y + 10)};
+        }
+    }
+}
+
+TEST_F(NoiseVariantTest, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralProgramDraws) {
+    in_.width = 2 * Width;  // the layer's 0 to 1 spans the frame at half resolution
+    in_.height = 2 * Height;
+    host::RenderWorld layer1(8, 4, PF_PixelFormat_ARGB32);
+    host::RenderWorld layer2(8, 4, PF_PixelFormat_ARGB32);
+    host::RenderWorld layer3(8, 4, PF_PixelFormat_ARGB32);
+    FillLayer(layer1);
+    FillLayer(layer2);
+    FillLayer(layer3);
+    struct Case {
+        const char* what;
+        std::function<void(RenderParams&)> set;
+        enum { NoLayers, ColourLayer, AllLayers } layers = NoLayers;
+    };
+    const Case cases[] = {
+        {"Fluid", [](RenderParams&) {}},
+        {"Voronoi", [](RenderParams& p) { p.NoiseType = 2; }},
+        {"Smoke", [](RenderParams& p) { p.NoiseType = 3; }},
+        {"Worley", [](RenderParams& p) { p.NoiseType = 4; }},
+        {"Fluid, complexity 1", [](RenderParams& p) { p.Complexity = 1; }},
+        {"Fluid, complexity 100", [](RenderParams& p) { p.Complexity = 100; }},
+        {"Smoke, complexity 1", [](RenderParams& p) { p.NoiseType = 3, p.Complexity = 1; }},
+        {"Fluid, lines, Fluid alpha noise", [](RenderParams& p) { SetLines(p, 1, 0); }},
+        {"Voronoi, lines, Voronoi alpha noise randomized",
+         [](RenderParams& p) { p.NoiseType = 2, SetLines(p, 2, 25); }},
+        {"Smoke, lines, Smoke alpha noise",
+         [](RenderParams& p) { p.NoiseType = 3, SetLines(p, 3, 0); }},
+        {"Worley, lines, Worley alpha noise randomized",
+         [](RenderParams& p) { p.NoiseType = 4, SetLines(p, 4, -40); }},
+        {"Fluid, lines, complexity 100, alpha complexity 1",
+         [](RenderParams& p) {
+             SetLines(p, 1, 0);
+             p.Complexity = 100;
+             p.LinesAlphaNoiseComplexity = 1;
+         }},
+        {"both evolution loops on",
+         [](RenderParams& p) {
+             SetLines(p, 1, 30);
+             p.LoopEvolution = true;
+             p.LinesAlphaNoiseLoopEvolution = true;
+             p.Evolution = 200;
+             p.LinesAlphaNoiseEvolution = -70;
+         }},
+        {"add blend",
+         [](RenderParams& p) {
+             SetLines(p, 1, 0);
+             p.LinesBlendMode = 2;
+         }},
+        {"multiply blend, lines randomized",
+         [](RenderParams& p) {
+             SetLines(p, 1, 0);
+             p.LinesBlendMode = 3;
+             p.LinesRandomize = 50;
+             p.WidthRandomize = 80;
+             p.GradientRandomize = 20;
+             p.Seed = 7;
+         }},
+        {"noise hidden, lines shown",
+         [](RenderParams& p) {
+             SetLines(p, 1, 0);
+             p.NoiseVisible = 0.0;
+         }},
+        {"noise and lines hidden", [](RenderParams& p) { p.NoiseVisible = 0.0; }},
+        {"gradient from layer 3",
+         [](RenderParams& p) {
+             p.ColorizeMode = 2;
+             p.GradientRandomizeAmplitude = 20;
+         },
+         Case::ColourLayer},
+        {"reflection without a layer", [](RenderParams& p) { p.ColorizeMode = 3; }},
+        {"reflection from layer 3, lines",
+         [](RenderParams& p) {
+             p.ColorizeMode = 3;
+             SetLines(p, 1, 0);
+         },
+         Case::ColourLayer},
+        {"every crop on",
+         [](RenderParams& p) {
+             SetLines(p, 1, 0);
+             p.NoiseBottomCroppingThreshold = 30;
+             p.NoiseBottomCroppingFeather = 10;
+             p.NoiseTopCroppingEnabled = true;
+             p.NoiseTopCroppingThreshold = 80;
+             p.NoiseTopCroppingFeather = 5;
+             p.LinesBottomCroppingEnabled = true;
+             p.LinesBottomCroppingThreshold = 40;
+             p.LinesTopCroppingEnabled = true;
+             p.LinesTopCroppingThreshold = 70;
+             p.LinesTopCroppingFeather = 10;
+         }},
+        {"layers 1 and 2 inverted, lines looped",
+         [](RenderParams& p) {
+             SetLines(p, 1, 0);
+             p.Layer1LightnessInvert = 1.0;
+             p.Layer2AlphaInvert = 1.0;
+             p.Layer2Mult = -0.5;
+             p.AlphaTreshold = 30;
+             p.LinesLoop = 1;
+             p.NoiseGradientLoop = 1;
+         },
+         Case::AllLayers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        params_.paramDefs.clear();
+        params_.Layer1 = params_.Layer2 = params_.Layer3 = -1;
+        if (c.layers != Case::NoLayers) {
+            SetLayer(&RenderParams::Layer3, layer3);
+        }
+        if (c.layers == Case::AllLayers) {
+            SetLayer(&RenderParams::Layer1, layer1);
+            SetLayer(&RenderParams::Layer2, layer2);
+        }
+        SetDefaults(params_);
+        c.set(params_);
+        const AESDK_OpenGL::NoiseVariant variant = AESDK_OpenGL::NoiseVariantFor(params_);
+        ASSERT_NE(AESDK_OpenGL::NoiseVariantDefines(variant), "");
+        const DrawnFrames general = Draw({});
+        const DrawnFrames specialised = Draw(variant);
+        EXPECT_EQ(MaxAbsDifference(specialised.floats, general.floats), 0.0f);
+        EXPECT_TRUE(specialised.eightBit == general.eightBit);
+        EXPECT_TRUE(specialised.sixteenBit == general.sixteenBit);
     }
 }
 

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "gl/program_cache.h"
+#include "render/noise_variant.h"
 #include "render/quad.h"
 #include "render/render_targets.h"
 #include "render/shader_program.h"
@@ -129,6 +133,47 @@ TEST_F(RenderTargetsTest, SizeChangeRemakesOnlySizeDependentObjects) {
     Fill(data_, data_.reducedTexture, 1.0f);  // the new targets are complete
 }
 
+TEST_F(RenderTargetsTest, EachSwitchCombinationGetsItsNoiseProgramBuiltOnceAndKept) {
+    const AESDK_OpenGL::NoiseVariant fluid{{{"NOISE_TYPE", 1}, {"LINES_VISIBLE", 0}}};
+    PrepareRenderTargets(data_, 6, 4);
+    const GLuint general = data_.noiseProgram;
+    PrepareRenderTargets(data_, 6, 4, fluid);
+    const GLuint forFluid = data_.noiseProgram;
+    EXPECT_NE(forFluid, general);
+    EXPECT_EQ(glGetAttribLocation(forFluid, "Position"), 0);
+    EXPECT_EQ(glGetAttribLocation(forFluid, "UVs"), 1);
+    // Built for the kind: the program no longer reads the kind's uniform.
+    EXPECT_EQ(glGetUniformLocation(forFluid, "noiseType"), -1);
+    EXPECT_NE(glGetUniformLocation(general, "noiseType"), -1);
+
+    PrepareRenderTargets(data_, 3, 5);
+    EXPECT_EQ(data_.noiseProgram, general);
+    PrepareRenderTargets(data_, 3, 5, fluid);
+    EXPECT_EQ(data_.noiseProgram, forFluid);
+    EXPECT_EQ(data_.noisePrograms.Size(), 2u);
+    EXPECT_EQ(glIsProgram(general), GL_TRUE);
+}
+
+TEST_F(RenderTargetsTest, ANoiseProgramThatFailsToBuildThrowsFaultSixEachTimeItIsAskedFor) {
+    PrepareRenderTargets(data_, 6, 4);
+    const GLuint general = data_.noiseProgram;
+    // "void 0()": the variant's source does not compile.
+    const AESDK_OpenGL::NoiseVariant broken{{{"main", 0}}};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        try {
+            PrepareRenderTargets(data_, 6, 4, broken);
+            ADD_FAILURE() << "no fault";
+        } catch (const AESDK_OpenGL_Fault& fault) {
+            EXPECT_EQ(fault.code, 6);
+        }
+        EXPECT_EQ(data_.noiseProgram, 0u);  // no other variant's program left to draw with
+        EXPECT_EQ(data_.noisePrograms.Size(), 1u);
+    }
+    PrepareRenderTargets(data_, 6, 4);
+    EXPECT_EQ(data_.noiseProgram, general);
+}
+
 TEST_F(RenderTargetsTest, SizesBeyondSixteenBitsAreKept) {
     // Beyond the GPU's texture limit: prepared at full size, the attach then fails.
     PrepareRenderTargets(data_, 70000, 2);
@@ -184,6 +229,35 @@ class ShaderProgramTest : public ::testing::Test {
   protected:
     kavel_test::ScopedGlContext context_;
 };
+
+TEST_F(ShaderProgramTest, CacheKeepsTheMostRecentlyUsedProgramsAndDeletesTheRest) {
+    using AESDK_OpenGL::ProgramCache;
+    const auto build = [] {
+        return BuildShaderProgram(quadVertexShader, blurFragmentShader, {AttribKind::Position});
+    };
+    std::vector<GLuint> programs;
+    {
+        ProgramCache cache;
+        EXPECT_EQ(cache.Find("a"), 0u);
+        for (size_t k = 0; k < ProgramCache::Capacity; ++k) {
+            programs.push_back(build());
+            cache.Insert("key " + std::to_string(k), programs.back());
+        }
+        EXPECT_EQ(cache.Find("key 0"), programs[0]);  // now the most recently used
+        programs.push_back(build());
+        cache.Insert("one more", programs.back());
+        EXPECT_EQ(cache.Size(), ProgramCache::Capacity);
+        // The least recently used went: key 1, not key 0.
+        EXPECT_EQ(cache.Find("key 1"), 0u);
+        EXPECT_EQ(glIsProgram(programs[1]), GL_FALSE);
+        EXPECT_EQ(cache.Find("key 0"), programs[0]);
+        EXPECT_EQ(cache.Find("one more"), programs.back());
+        EXPECT_EQ(glIsProgram(programs[0]), GL_TRUE);
+    }
+    for (const GLuint program : programs) {
+        EXPECT_EQ(glIsProgram(program), GL_FALSE) << program;
+    }
+}
 
 TEST_F(ShaderProgramTest, BindsTheListedAttributesOnly) {
     const GLuint program = BuildShaderProgram(quadVertexShader, blurFragmentShader,
