@@ -112,9 +112,9 @@ std::string WriteRgbaImage(const std::string& path, int width, int height, Chann
         throw std::runtime_error("cannot write " + path + ": " +
                                  (reason.empty() ? "the image writer failed" : reason));
     };
-    OIIO::ImageSpec spec(width, height, 4, FileType(output->format_name(), depth));
-    spec.attribute("oiio:UnassociatedAlpha", 1);
-    if (!output->set_ioproxy(&writes) || !output->open(path, spec)) {
+    OIIO::ImageSpec image(width, height, 4, FileType(output->format_name(), depth));
+    image.attribute("oiio:UnassociatedAlpha", 1);
+    if (!output->set_ioproxy(&writes) || !output->open(path, image)) {
         fail();
     }
     const OIIO::TypeDesc written = output->spec().format;

@@ -46,10 +46,10 @@ ImageFacts ReadImage(const std::string& path) {
         return facts;
     }
     facts.format = input->format_name();
-    const OIIO::ImageSpec& spec = input->spec();
-    facts.channels = spec.format.c_str();
-    facts.pixels.resize(spec.image_pixels() * static_cast<size_t>(spec.nchannels));
-    if (!input->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, facts.pixels.data())) {
+    const OIIO::ImageSpec image = input->spec_dimensions(0);  // size, channels and their type
+    facts.channels = image.format.c_str();
+    facts.pixels.resize(image.image_pixels() * static_cast<size_t>(image.nchannels));
+    if (!input->read_image(0, 0, 0, image.nchannels, OIIO::TypeDesc::FLOAT, facts.pixels.data())) {
         facts.pixels.clear();
     }
     return facts;
