@@ -65,8 +65,8 @@ void HoldToSixteenBitFullScale(std::uint8_t* buffer, std::size_t bytes) {
     constexpr A_u_short fullScale = 32768;
     auto* channels = reinterpret_cast<A_u_short*>(buffer);
     const std::size_t count = bytes / sizeof(A_u_short);
-    // Runs of a fixed length, which the compiler vectorises at -O2 (a 1920x1080 frame in well
-    // under a millisecond instead of about ten).
+    // Runs of a fixed length, which the compiler vectorises at -O2: a 1920x1080 frame in about
+    // a millisecond on a quiet machine, three or more times faster than a plain loop.
     constexpr std::size_t run = 16;
     std::size_t i = 0;
     for (; i + run <= count; i += run) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/draw_helpers.h"
+#include "render/noise_variant.h"
 #include "render/pass_textures.h"
 #include "render/passes.h"
 #include "render/quad.h"
@@ -100,13 +101,13 @@ void SetValueUniforms(const Uniforms& u, const RenderParams& p, float multiplier
     u.Float("fluidSpeed", p.Speed * 0.001);
     // A larger Scale enlarges the pattern.
     u.Vec2("scale", 10000.0 / (p.Scale * p.ScaleX), 10000.0 / (p.Scale * p.ScaleY));
-    u.Int("noiseVisible", Truncated(p.NoiseVisible));
+    u.Int("noiseVisible", NoiseVisibleUniform(p));
     u.Int("colorizeMode", p.ColorizeMode);
     u.Int("linesBlendMode", p.LinesBlendMode);
     u.Int("linesCount", p.LinesCount);
     // Lines keep their width in layer pixels: scaled by the horizontal downsampling only.
     u.Float("linesWidth", static_cast<double>(dsx) * p.LineWidth);
-    u.Float("linesVisible", p.LinesVisible);
+    u.Float("linesVisible", LinesVisibleUniform(p));
     u.Int("noiseGradientLoop", p.NoiseGradientLoop);
     u.Float("gradientRandomizeAmplitude", p.GradientRandomizeAmplitude * 0.01);
     u.Float("gradientRandomizeFrequency", p.GradientRandomizeFrequency * 0.01);
@@ -138,7 +139,7 @@ void SetValueUniforms(const Uniforms& u, const RenderParams& p, float multiplier
     u.Float("linesRandomize", p.LinesRandomize * 0.01);
     u.Float("widthRandomize", p.WidthRandomize * 0.01);
     u.Float("gradientRandomize", p.GradientRandomize * 0.01 * 10.0);
-    u.Float("alphaRandomize", p.AlphaRandomize * 0.01);
+    u.Float("alphaRandomize", AlphaRandomizeUniform(p));
     u.Float("randomSeed", static_cast<float>(p.Seed));
 }
 

@@ -35,14 +35,14 @@ NoiseVariant NoiseVariantFor(RenderParams& p) {
     if (!p.NoiseTopCroppingEnabled) {
         fix("NOISE_TOP_CROPPING", 0);
     }
-    const int noiseVisible = static_cast<int>(p.NoiseVisible);  // truncated, as its uniform
+    const int noiseVisible = NoiseVisibleUniform(p);
     if (noiseVisible != 1) {
         fix("NOISE_VISIBLE", noiseVisible);
     } else if (InRange(p.ColorizeMode, 3)) {
         fix("COLORIZE_MODE", p.ColorizeMode);
     }
     // The shader draws the lines where the float uniform linesVisible is exactly 1.
-    const bool lines = static_cast<float>(p.LinesVisible) == 1.0f;
+    const bool lines = LinesVisibleUniform(p) == 1.0f;
     fix("LINES_VISIBLE", lines ? 1 : 0);
     if (!lines) {
         return v;
@@ -53,7 +53,7 @@ NoiseVariant NoiseVariantFor(RenderParams& p) {
     if (!p.LinesAlphaNoiseLoopEvolution) {
         fix("LINES_ALPHA_NOISE_LOOP_EVOLUTION", 0);
     }
-    if (static_cast<float>(p.AlphaRandomize * 0.01) == 0.0f) {
+    if (AlphaRandomizeUniform(p) == 0.0f) {
         fix("ONE_ALPHA_NOISE", 1);
     }
     if (InRange(p.LinesBlendMode, 3)) {

@@ -10,6 +10,18 @@
 
 namespace AESDK_OpenGL {
 
+// The values the noise pass gives the uniforms of the switches that are not plain integers or
+// flags; a program built for a switch fixes exactly this value.
+inline int NoiseVisibleUniform(const RenderParams& p) {
+    return static_cast<int>(p.NoiseVisible);  // truncated
+}
+inline float LinesVisibleUniform(const RenderParams& p) {
+    return static_cast<float>(p.LinesVisible);
+}
+inline float AlphaRandomizeUniform(const RenderParams& p) {
+    return static_cast<float>(p.AlphaRandomize * 0.01);
+}
+
 // The switches a program is built for, each with the constant it becomes (the names the noise
 // source lists), in the order they are defined. A switch not listed stays a uniform; none
 // listed is the general program, the source as it stands.

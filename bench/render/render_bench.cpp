@@ -527,8 +527,10 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             std::printf("the bench's own renderer failed: %s\n", e.what());
         }
-        std::printf("Peak memory (resident) after rendering on one thread: %.1f MB\n",
-                    PeakMegabytes());
+        std::printf(
+            "Peak memory (resident) after rendering on one thread: %.1f MB (with the bench's "
+            "own renderer and its programs)\n",
+            PeakMegabytes());
         FirstFrameOnANewThread(host);
         FramesPerSecond(host);
     }

@@ -107,7 +107,7 @@ TEST_F(RenderThreadsTest, ConcurrentThreadsGiveTheFramesOfOneThread) {
     ExpectSameFrames(frames, expected);
 }
 
-// Each test runs in a process of its own, so here nothing in the process has drawn a frame
+// CTest runs each test in a process of its own, so here nothing in the process has drawn a frame
 // before the render threads start together: whatever the first frame sets up (programs,
 // targets, the GL entry points it calls) is set up on several threads at once.
 TEST_F(RenderThreadsTest, ThreadsStartingTogetherInAFreshProcessGiveTheFramesOfOneThread) {
