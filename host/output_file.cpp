@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -64,6 +66,17 @@ OutputFile::OutputFile(const std::string& target) : target_(target), destination
             if (links == MaxLinks) {
                 Fail("too many levels of symbolic links");
             }
+            // As the kernel's protected_symlinks, which following links here bypasses: a link
+            // in a shared sticky folder such as /tmp is followed only when the caller or the
+            // folder's owner owns it.
+            struct stat folder {};
+            if (::stat(DirectoryOf(destination_).c_str(), &folder) == 0 &&
+                (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+                status.st_uid != ::geteuid() && status.st_uid != folder.st_uid) {
+                Fail(destination_ == target_
+                         ? "another user's link in a shared folder"
+                         : destination_ + " is another user's link in a shared folder");
+            }
             std::vector<char> link(static_cast<size_t>(std::max<off_t>(status.st_size, 255)) + 1);
             const ssize_t length = ::readlink(destination_.c_str(), link.data(), link.size() - 1);
             if (length < 0) {
@@ -78,26 +91,34 @@ OutputFile::OutputFile(const std::string& target) : target_(target), destination
             Fail(destination_ == target_ ? "not a regular file"
                                          : destination_ + " is not a regular file");
         }
+        // A file the caller may not write is not replaced either.
+        if (::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) != 0) {
+            Fail(SystemError(errno));
+        }
         break;
     }
 
     // O_EXCL: a name that exists, a planted link among them, is never opened.
     const std::string directory = DirectoryOf(destination_);
-    const std::string name = NameOf(destination_);
+    // The temporary name stays within NAME_MAX however long the target's name is.
+    const std::string name = NameOf(destination_).substr(0, NAME_MAX - 8);
     for (int tries = 0; fd_ < 0; ++tries) {
         std::string candidate = directory + "/." + name + "." + RandomPart();
         fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temporary_ = std::move(candidate);
         } else if (errno != EEXIST || tries == NameTries) {
-            Fail(SystemError(errno));
+            Fail("cannot create a file in " + directory + ": " + SystemError(errno));
         }
     }
     // A replaced file keeps its permissions.
     struct stat existing {};
     if (::stat(destination_.c_str(), &existing) == 0 &&
         ::fchmod(fd_, existing.st_mode & 07777) != 0) {
-        Fail(SystemError(errno));
+        const int error = errno;  // the destructor does not run for a constructor that throws
+        ::close(std::exchange(fd_, -1));
+        ::unlink(temporary_.c_str());
+        Fail(SystemError(error));
     }
 }
 

@@ -154,6 +154,12 @@ void ApplyPresetText(Instance& instance, const std::string& text) {
 
 void SavePreset(const Instance& instance, const std::string& path) {
     const std::string text = PresetText(instance);
+    // A preset that could not be loaded again is not written.
+    if (text.size() > MaxPresetBytes) {
+        throw std::runtime_error("cannot write " + path + ": the values take more than " +
+                                 std::to_string(MaxPresetBytes >> 20) +
+                                 " MiB, more than a preset may hold");
+    }
     OutputFile file(path);
     file.WriteAt(text.data(), text.size(), 0);
     file.Commit();

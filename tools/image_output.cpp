@@ -94,8 +94,9 @@ std::string WriteRgbaImage(const std::string& path, int width, int height, Chann
         throw std::runtime_error("cannot write " + path + ": " + OIIO::geterror());
     }
     if (!output->supports("ioproxy")) {
-        throw std::runtime_error("cannot write " + path + ": the " + output->format_name() +
-                                 " writer cannot have its writes checked");
+        throw std::runtime_error("cannot write " + path + ": kavel writes only file types whose " +
+                                 "writes it can check (such as .png, .tif, .exr, .jpg); " +
+                                 output->format_name() + " is not one");
     }
     host::OutputFile file(path);
     CheckedWrites writes(file);

@@ -53,6 +53,9 @@ class OutputFileTest : public ::testing::Test {
     fs::path dir_;
 };
 
+// A temporary file beside it must still fit the folder's limit on names.
+const std::string LongestName(255, 'n');
+
 TEST_F(OutputFileTest, WritesWhereTheTargetLeads) {
     struct Case {
         const char* what;
@@ -81,6 +84,8 @@ TEST_F(OutputFileTest, WritesWhereTheTargetLeads) {
         {"a link to nothing yet",
          [](const fs::path& d) { fs::create_symlink("later.bin", d / "dangling.bin"); },
          "dangling.bin", "later.bin"},
+        {"the longest name a folder takes", [](const fs::path&) {}, LongestName.c_str(),
+         LongestName.c_str()},
     };
     for (const Case& c : cases) {
         c.prepare(dir_);
@@ -115,13 +120,23 @@ TEST_F(OutputFileTest, RefusesTargetsThatAreNoRegularFile) {
     fs::create_symlink("/dev/full", dir_ / "full.bin");
     fs::create_directory(dir_ / "folder.bin");
     fs::create_symlink("loop.bin", dir_ / "loop.bin");
-    const std::pair<std::string, std::string> cases[] = {
+    // A shared folder such as /tmp, and a link in it that another user planted there: followed,
+    // it would replace whatever file it names with the caller's rights.
+    fs::create_directory(dir_ / "shared");
+    fs::permissions(dir_ / "shared", fs::perms::all | fs::perms::sticky_bit);
+    fs::create_symlink(dir_ / "victim.bin", dir_ / "shared" / "planted.bin");
+    const bool planted = ::lchown((dir_ / "shared" / "planted.bin").c_str(), 65534, 65534) == 0;
+    std::vector<std::pair<std::string, std::string>> cases = {
         {"full.bin", "/dev/full is not a regular file"},
         {"folder.bin", "not a regular file"},
-        {"missing/x.bin", "No such file or directory"},
+        {"missing/x.bin",
+         "cannot create a file in " + (dir_ / "missing").string() + ": No such file or directory"},
         {"loop.bin", "too many levels of symbolic links"},
         {"", "no file name"},
     };
+    if (planted) {  // only a privileged user can give a link away
+        cases.emplace_back("shared/planted.bin", "another user's link in a shared folder");
+    }
     for (const auto& [name, message] : cases) {
         const std::string target = name.empty() ? "" : (dir_ / name).string();
         try {
@@ -134,7 +149,8 @@ TEST_F(OutputFileTest, RefusesTargetsThatAreNoRegularFile) {
         }
     }
     EXPECT_TRUE(fs::is_symlink(dir_ / "full.bin"));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"folder.bin", "full.bin", "loop.bin"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"folder.bin", "full.bin", "loop.bin", "shared"}));
+    EXPECT_FALSE(fs::exists(dir_ / "victim.bin"));
 }
 
 TEST_F(OutputFileTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryOne) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,6 +78,33 @@ TEST_F(PresetTest, AFileRoundTripKeepsEveryValue) {
     EXPECT_EQ(host::PresetText(instance_), saved);
     std::filesystem::remove(path);
     EXPECT_THROW(host::LoadPreset(instance_, path.string()), std::runtime_error);
+}
+
+// Values that no preset can hold are not saved, as the file could not be loaded again; the file
+// that was there stays.
+TEST_F(PresetTest, ValuesLargerThanAnyPresetAreNotSaved) {
+    std::string text = "Gradient";
+    constexpr int Stops = 25000;  // 600 KB flattened, 800 KB in base64
+    for (int i = 0; i < Stops; ++i) {
+        text += " t " + std::to_string(static_cast<double>(i) / Stops) + " sin  r 0 g 0 b 0 a 1";
+    }
+    for (int key = 0; key < 24; ++key) {
+        instance_.SetGradient("Gradient", text, static_cast<double>(key));
+    }
+    ASSERT_GT(host::PresetText(instance_).size(), host::MaxPresetBytes);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kavel_big_preset_" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << "a good preset";
+    try {
+        host::SavePreset(instance_, path.string());
+        ADD_FAILURE() << "saved";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("more than a preset may hold"), std::string::npos)
+            << e.what();
+    }
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "a good preset");
+    std::filesystem::remove(path);
 }
 
 TEST_F(PresetTest, GradientsAreStoredFlattened) {
