@@ -2,7 +2,6 @@
 // pointer actions on them, as a person edits them in the effect controls panel at one time.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +15,7 @@
 #include "host/instance.h"
 #include "host/preset.h"
 #include "tools/edited_gradient.h"
+#include "tools/frame_times.h"
 #include "tools/image_output.h"
 #include "tools/instance_options.h"
 #include "tools/pointer_player.h"
@@ -81,9 +81,8 @@ std::vector<uint8_t> CanvasPixels(const host::Canvas& canvas) {
 }
 
 void RunControls(const CommonOptions& common, const ControlsOptions& options) {
-    if (!std::isfinite(options.time) || options.time < 0 || options.time > 1e6) {
-        throw std::invalid_argument("--time must lie in 0..1000000 seconds");
-    }
+    // Keyframe times are plain seconds: they never pass through the host's 32-bit record.
+    CheckTime(options.time);
     std::vector<PointerStep> steps;
     for (const std::string& edit : options.edits) {
         steps.push_back(ParsePointerStep(edit));

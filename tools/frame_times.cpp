@@ -47,11 +47,15 @@ HostTime FrameClock::Frame(long long k) const {
     return HostTime{static_cast<A_long>(k * step_), step_, static_cast<A_u_long>(scale_)};
 }
 
-HostTime FrameClock::At(double seconds) const {
+void CheckTime(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) {
         throw std::invalid_argument("--time must be a time from 0 seconds, not " +
                                     host::FormatNumber(seconds));
     }
+}
+
+HostTime FrameClock::At(double seconds) const {
+    CheckTime(seconds);
     // Thousandths of a frame; hundredths, tenths or whole units where they would not fit.
     for (const A_long fraction : {1000, 100, 10, 1}) {
         const double units = std::round(seconds * static_cast<double>(scale_) * fraction);

@@ -15,6 +15,9 @@ struct HostTime {
     A_u_long time_scale = 1;
 };
 
+// Refuses (std::invalid_argument) a --time that is not a finite time from 0 seconds.
+void CheckTime(double seconds);
+
 // The times of one frame rate, taken in thousandths of a frame per second (29.97 is exact).
 class FrameClock {
   public:

@@ -210,8 +210,8 @@ TEST_F(ToolFilesTest, RefusesBadInputWithAMessage) {
     const std::pair<std::string, std::string> cases[] = {
         {"render --preset /dev/zero", "/dev/zero is larger than 16 MiB"},
         {"controls --preset " + In("big.json"), "big.json is larger than 16 MiB"},
-        {"controls --time -1", "--time must lie in"},
-        {"controls --time inf", "--time must lie in"},
+        {"controls --time -1", "--time must be a time from 0 seconds, not -1"},
+        {"controls --time inf", "--time must be a time from 0 seconds, not inf"},
         {"controls -o " + In("panel.nosuchtype"), "cannot write " + In("panel.nosuchtype")},
         {"render --size 8x8 -o " + In("folder.png"), "folder.png: not a regular file"},
     };
