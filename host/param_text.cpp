@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/world_depth.h"
+
 namespace host {
 namespace {
 
@@ -30,39 +32,11 @@ std::optional<double> WholeDouble(const std::string& text) {
     return value;
 }
 
-// One channel at the world's depth: 8 bits x 255, 16 bits x 32768 (the host's 16-bit white),
-// rounded; float as it is.
-template <class Channel>
-Channel Scaled(float value, float white) {
-    return static_cast<Channel>(std::lrint(std::clamp(value, 0.0f, 1.0f) * white));
-}
-
-template <class Pixel, class Channel>
-void FillWith(RenderWorld& world, const PF_PixelFloat& c, float white) {
-    const Pixel pixel{Scaled<Channel>(c.alpha, white), Scaled<Channel>(c.red, white),
-                      Scaled<Channel>(c.green, white), Scaled<Channel>(c.blue, white)};
+void Fill(RenderWorld& world, const PF_PixelFloat& colour) {
     for (A_long y = 0; y < world.Height(); ++y) {
         for (A_long x = 0; x < world.Width(); ++x) {
-            world.At<Pixel>(x, y) = pixel;
+            StorePixel(world, x, y, colour);
         }
-    }
-}
-
-void Fill(RenderWorld& world, const PF_PixelFloat& colour) {
-    switch (world.Format()) {
-        case PF_PixelFormat_ARGB64:
-            FillWith<PF_Pixel16, A_u_short>(world, colour, 32768.0f);
-            break;
-        case PF_PixelFormat_ARGB128:
-            for (A_long y = 0; y < world.Height(); ++y) {
-                for (A_long x = 0; x < world.Width(); ++x) {
-                    world.At<PF_PixelFloat>(x, y) = colour;
-                }
-            }
-            break;
-        default:
-            FillWith<PF_Pixel8, A_u_char>(world, colour, 255.0f);
-            break;
     }
 }
 

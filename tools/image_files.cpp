@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/world_depth.h"
 #include "tools/image_output.h"
-#include "tools/layer_depth.h"
 
 namespace tool {
 namespace {
@@ -54,7 +54,7 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
             const float g = grey ? p[0] : p[1];
             const float b = grey ? p[0] : p[2];
             const float a = channels == 2 ? p[1] : channels >= 4 ? p[3] : 1.0f;
-            StorePixel(*world, x, y, PF_PixelFloat{a, r, g, b});
+            host::StorePixel(*world, x, y, PF_PixelFloat{a, r, g, b});
         }
     }
     return world;

@@ -22,11 +22,11 @@
 #include "host/param_text.h"
 #include "host/render_world.h"
 #include "host/smart_render.h"
+#include "host/world_depth.h"
 #include "host/world_suites.h"
 #include "tools/frame_times.h"
 #include "tools/image_files.h"
 #include "tools/instance_options.h"
-#include "tools/layer_depth.h"
 #include "tools/tool_commands.h"
 #include "tools/whole_number.h"
 
@@ -110,7 +110,7 @@ void LayersAtDepth(host::Instance& instance, PF_PixelFormat format) {
         const std::shared_ptr<PF_EffectWorld> layer = instance.Layer(index);
         const PF_PixelFormat from = layer != nullptr ? host::WorldPixelFormat(layer.get()) : format;
         if (from != format) {
-            std::shared_ptr<host::RenderWorld> converted = WorldAtDepth(*layer, from, format);
+            std::shared_ptr<host::RenderWorld> converted = host::WorldAtDepth(*layer, from, format);
             instance.SetLayer(std::to_string(def.uu.id), std::move(converted));
         }
     }

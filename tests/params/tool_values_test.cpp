@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "host/render_world.h"
+#include "host/world_depth.h"
 #include "tools/frame_times.h"
-#include "tools/layer_depth.h"
 #include "tools/whole_number.h"
 
 namespace {
@@ -108,7 +108,7 @@ TEST(LayerDepthTest, PixelsAreConvertedByOneScaleAndKeepTheirPlace) {
     eight.At<PF_Pixel8>(0, 0) = {255, 128, 0, 255};
     eight.At<PF_Pixel8>(1, 1) = {51, 1, 2, 3};
     const auto sixteen =
-        tool::WorldAtDepth(*eight.World(), PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64);
+        host::WorldAtDepth(*eight.World(), PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64);
     ASSERT_EQ(sixteen->Format(), PF_PixelFormat_ARGB64);
     EXPECT_EQ(sixteen->World()->origin_x, 5);
     EXPECT_EQ(sixteen->World()->origin_y, 7);
@@ -120,7 +120,7 @@ TEST(LayerDepthTest, PixelsAreConvertedByOneScaleAndKeepTheirPlace) {
     EXPECT_TRUE(same16(sixteen->At<PF_Pixel16>(1, 0), {0, 0, 0, 0}));
 
     const auto back =
-        tool::WorldAtDepth(*sixteen->World(), PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB32);
+        host::WorldAtDepth(*sixteen->World(), PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB32);
     for (const auto& [x, y] :
          {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
         const PF_Pixel8& p = back->At<PF_Pixel8>(x, y);
@@ -132,12 +132,12 @@ TEST(LayerDepthTest, PixelsAreConvertedByOneScaleAndKeepTheirPlace) {
     host::RenderWorld floats(1, 1, PF_PixelFormat_ARGB128, 2);
     floats.At<PF_PixelFloat>(0, 0) = {1.0f, 0.5f, 1.5f, -0.25f};
     const auto clamped =
-        tool::WorldAtDepth(*floats.World(), PF_PixelFormat_ARGB128, PF_PixelFormat_ARGB32);
+        host::WorldAtDepth(*floats.World(), PF_PixelFormat_ARGB128, PF_PixelFormat_ARGB32);
     const PF_Pixel8& c = clamped->At<PF_Pixel8>(0, 0);
     EXPECT_EQ((std::array<int, 4>{c.alpha, c.red, c.green, c.blue}),
               (std::array<int, 4>{255, 128, 255, 0}));
     const auto unclamped =
-        tool::WorldAtDepth(*sixteen->World(), PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128);
+        host::WorldAtDepth(*sixteen->World(), PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128);
     const PF_PixelFloat& f = unclamped->At<PF_PixelFloat>(0, 0);
     EXPECT_EQ((std::array<float, 4>{f.alpha, f.red, f.green, f.blue}),
               (std::array<float, 4>{1.0f, 16448 / 32768.0f, 0.0f, 1.0f}));

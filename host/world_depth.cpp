@@ -1,9 +1,9 @@
-#include "tools/layer_depth.h"
+#include "host/world_depth.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace tool {
+namespace host {
 namespace {
 
 template <class T>
@@ -35,7 +35,7 @@ PF_PixelFloat LoadPixel(const PF_EffectWorld& world, PF_PixelFormat format, A_lo
 
 }  // namespace
 
-void StorePixel(host::RenderWorld& world, A_long x, A_long y, const PF_PixelFloat& c) {
+void StorePixel(RenderWorld& world, A_long x, A_long y, const PF_PixelFloat& c) {
     switch (world.Format()) {
         case PF_PixelFormat_ARGB32:
             world.At<PF_Pixel8>(x, y) = {
@@ -53,10 +53,10 @@ void StorePixel(host::RenderWorld& world, A_long x, A_long y, const PF_PixelFloa
     }
 }
 
-std::unique_ptr<host::RenderWorld> WorldAtDepth(const PF_EffectWorld& world, PF_PixelFormat from,
-                                                PF_PixelFormat to) {
-    auto copy = std::make_unique<host::RenderWorld>(world.width, world.height, to, 0,
-                                                    world.origin_x, world.origin_y);
+std::unique_ptr<RenderWorld> WorldAtDepth(const PF_EffectWorld& world, PF_PixelFormat from,
+                                          PF_PixelFormat to) {
+    auto copy = std::make_unique<RenderWorld>(world.width, world.height, to, 0, world.origin_x,
+                                              world.origin_y);
     for (A_long y = 0; y < world.height; ++y) {
         for (A_long x = 0; x < world.width; ++x) {
             StorePixel(*copy, x, y, LoadPixel(world, from, x, y));
@@ -65,4 +65,4 @@ std::unique_ptr<host::RenderWorld> WorldAtDepth(const PF_EffectWorld& world, PF_
     return copy;
 }
 
-}  // namespace tool
+}  // namespace host
