@@ -23,6 +23,15 @@ class EditorDragTest : public EditorTest {
         }
         return positions;
     }
+    // A drag event as the host sends it, carrying `state` as the press left it.
+    static PF_EventExtra DragTo(PF_Point point, const GradientDragState& state) {
+        PF_EventExtra event{};
+        event.e_type = PF_Event_DRAG;
+        event.u.do_click.screen_point = point;
+        event.u.do_click.send_drag = 1;
+        std::memcpy(event.u.do_click.continue_refcon, &state, sizeof state);
+        return event;
+    }
 };
 
 TEST_F(EditorDragTest, StopFollowsThePointerAndNeverMarksTheEventHandled) {
@@ -158,12 +167,7 @@ TEST_F(EditorDragTest, DragsThatCannotApplyChangeNothing) {
     for (const Case& c : cases) {
         Use(stops, c.frame);
         Events().SetArea(c.area);
-        PF_EventExtra event{};
-        event.e_type = PF_Event_DRAG;
-        event.u.do_click.screen_point = OverBar(69);
-        event.u.do_click.send_drag = 1;
-        const GradientDragState state{0, c.stop_index, 1, 1, 0, 0, 1};
-        std::memcpy(event.u.do_click.continue_refcon, &state, sizeof state);
+        PF_EventExtra event = DragTo(OverBar(69), {0, c.stop_index, 1, 1, 0, 0, 1});
         EXPECT_EQ(Events().Send(event), PF_Err_NONE) << c.what;
         EXPECT_FALSE(Changed()) << c.what;
         EXPECT_FALSE(Handled()) << c.what;
@@ -186,12 +190,7 @@ TEST_F(EditorDragTest, StopsAtNotANumberNeverMatchTheTarget) {
     };
     for (const Case& c : cases) {
         Use({nan});
-        PF_EventExtra event{};
-        event.e_type = PF_Event_DRAG;
-        event.u.do_click.screen_point = OverBar(69);
-        event.u.do_click.send_drag = 1;
-        const GradientDragState state{0, c.stop_index, 1, 0, 0, 1, 0.5f};
-        std::memcpy(event.u.do_click.continue_refcon, &state, sizeof state);
+        PF_EventExtra event = DragTo(OverBar(69), {0, c.stop_index, 1, 0, 0, 1, 0.5f});
         ASSERT_EQ(Events().Send(event), PF_Err_NONE) << c.what;
         const std::vector<FlatStop> after = Value();
         EXPECT_EQ(after, c.value) << c.what;

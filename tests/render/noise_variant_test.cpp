@@ -7,6 +7,7 @@
 #include "effect/render_params.h"
 #include "render/noise_variant.h"
 #include "shaders/shader_sources.h"
+#include "tests/render/default_render_params.h"
 
 using AESDK_OpenGL::NoiseVariant;
 using AESDK_OpenGL::NoiseVariantDefines;
@@ -20,19 +21,7 @@ namespace {
 // noise Fluid.
 void SetDefaults(RenderParams& p) {
     p.Layer1 = p.Layer2 = p.Layer3 = -1;
-    p.NoiseType = 1;
-    p.LoopEvolution = false;
-    p.NoiseBottomCroppingEnabled = true;
-    p.NoiseTopCroppingEnabled = false;
-    p.NoiseVisible = 1.0;
-    p.ColorizeMode = 1;
-    p.LinesVisible = 0.0;
-    p.LinesAlphaNoiseType = 1;
-    p.LinesAlphaNoiseLoopEvolution = false;
-    p.AlphaRandomize = 0.0;
-    p.LinesBlendMode = 1;
-    p.LinesBottomCroppingEnabled = false;
-    p.LinesTopCroppingEnabled = false;
+    render_test::SetDefaults(p);
 }
 
 constexpr const char* DefaultsWithoutLines =
