@@ -31,11 +31,12 @@ struct NoiseVariant {
     bool operator==(const NoiseVariant&) const = default;
 };
 
-// The variant that draws a frame with these parameters exactly as the general program does:
-// the noise kinds, whether the lines are drawn, the colouring and the lines' blend mode always,
-// the loops and the cheap switches when off, one alpha noise when alphaRandomize is 0. Switches
-// that only matter for the lines, or only for the coloured noise, stay uniforms when those are
-// not drawn, so such frames share one program.
+// The variant that draws a frame with these parameters as the general program does, the same
+// bits in every channel except that a NaN's sign may differ. It fixes the noise kinds, whether
+// the lines are drawn, the colouring and the lines' blend mode always, the loops and the cheap
+// switches when off, one alpha noise when alphaRandomize is 0. Switches that only matter for the
+// lines, or only for the coloured noise, stay uniforms when those are not drawn, so such frames
+// share one program.
 NoiseVariant NoiseVariantFor(RenderParams& params);
 
 // The variant's defines, one line each; empty for the general program. Also the key of the

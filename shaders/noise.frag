@@ -7,7 +7,8 @@
 // A program may be built for fixed values of the switches that choose code paths: defines
 // inserted after the #version line make them constants, and the compiler keeps only the code
 // those values reach (llvmpipe runs every side of a branch on a uniform, masked). Without
-// defines this is the general program, every switch a uniform. The arithmetic is the same.
+// defines this is the general program, every switch a uniform. The arithmetic is the same, and
+// so is every value drawn; only a NaN's sign may differ from one program to another.
 //   NOISE_TYPE k, LINES_ALPHA_NOISE_TYPE k   a noise kind, 1 to 4
 //   LINES_VISIBLE 0 or 1                     whether the contour lines are drawn
 //   LOOP_EVOLUTION 0                         the main noise's evolution loop is off

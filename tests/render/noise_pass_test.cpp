@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -447,22 +449,38 @@ void SetLines(RenderParams& p, A_long alphaNoiseKind, double alphaRandomize) {
     p.AlphaRandomize = alphaRandomize;
 }
 
-// Every pair of float channels compared; NaN against a number counts as infinitely far.
-float MaxAbsDifference(const std::vector<Texel>& a, const std::vector<Texel>& b) {
-    float worst = 0.0f;
+std::uint32_t Bits(float f) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// The first float channel whose bits differ, or "" when none does. Two NaNs that differ only in
+// their sign bit count as the same: llvmpipe gives one program's NaN one sign and another's the
+// other (0xffc00000 against 0x7fc00000), but their payloads match. A zero's sign does count.
+std::string FirstBitDifferenceButNanSign(const std::vector<Texel>& a, const std::vector<Texel>& b) {
+    if (a.size() != b.size()) {
+        return std::to_string(a.size()) + " texels against " + std::to_string(b.size());
+    }
+    constexpr std::uint32_t signBit = 0x80000000u;
     for (size_t i = 0; i < a.size(); ++i) {
         for (size_t c = 0; c < 4; ++c) {
-            const float x = a[i][c];
-            const float y = b[i][c];
-            if (std::isnan(x) != std::isnan(y)) {
-                return INFINITY;
-            }
-            if (!std::isnan(x)) {
-                worst = std::max(worst, std::fabs(x - y));
+            const std::uint32_t x = Bits(a[i][c]);
+            const std::uint32_t y = Bits(b[i][c]);
+            const bool nanSignOnly = std::isnan(a[i][c]) && (x ^ y) == signBit;
+            if (x != y && !nanSignOnly) {
+                char text[80];
+                std::snprintf(text, sizeof text, "texel %zu channel %zu: %08x against %08x", i, c,
+                              x, y);
+                return text;
             }
         }
     }
-    return worst;
+    return "";
+}
+
+bool ColourIsNan(const Texel& t) {
+    return std::isnan(t[0]) && std::isnan(t[1]) && std::isnan(t[2]);
 }
 
 struct DrawnFrames {
@@ -526,6 +544,7 @@ TEST_F(NoiseVariantTest, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralProgramDra
         const char* what;
         std::function<void(RenderParams&)> set;
         enum { NoLayers, ColourLayer, AllLayers } layers = NoLayers;
+        bool nanColour = false;  // the float frame's colour is NaN in every texel
     };
     const Case cases[] = {
         {"Fluid", [](RenderParams&) {}},
@@ -614,6 +633,16 @@ TEST_F(NoiseVariantTest, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralProgramDra
              p.NoiseGradientLoop = 1;
          },
          Case::AllLayers},
+        // An infinite noise scale makes the height NaN, and the reflection's normal with it.
+        {"Voronoi looped at scale 0, reflection without a layer, no cut",
+         [](RenderParams& p) {
+             p.NoiseType = 2;
+             p.LoopEvolution = true;
+             p.Scale = 0;
+             p.ColorizeMode = 3;
+             p.NoiseBottomCroppingEnabled = false;
+         },
+         Case::NoLayers, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -632,7 +661,10 @@ TEST_F(NoiseVariantTest, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralProgramDra
         ASSERT_NE(AESDK_OpenGL::NoiseVariantDefines(variant), "");
         const DrawnFrames general = Draw({});
         const DrawnFrames specialised = Draw(variant);
-        EXPECT_EQ(MaxAbsDifference(specialised.floats, general.floats), 0.0f);
+        EXPECT_EQ(FirstBitDifferenceButNanSign(specialised.floats, general.floats), "");
+        if (c.nanColour) {
+            EXPECT_TRUE(std::all_of(general.floats.begin(), general.floats.end(), ColourIsNan));
+        }
         EXPECT_TRUE(specialised.eightBit == general.eightBit);
         EXPECT_TRUE(specialised.sixteenBit == general.sixteenBit);
     }
