@@ -104,7 +104,7 @@ OutputFile::OutputFile(const std::string& target) : target_(target), destination
     const std::string name = NameOf(destination_).substr(0, NAME_MAX - 8);
     for (int tries = 0; fd_ < 0; ++tries) {
         std::string candidate = directory + "/." + name + "." + RandomPart();
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temporary_ = std::move(candidate);
         } else if (errno != EEXIST || tries == NameTries) {
@@ -158,6 +158,18 @@ bool OutputFile::WriteAt(const void* data, size_t size, uint64_t offset) {
     std::lock_guard lock(mutex_);
     size_ = std::max<uint64_t>(size_, offset + size);
     return true;
+}
+
+std::FILE* OutputFile::OpenWritten() const {
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* file = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
 }
 
 uint64_t OutputFile::Size() const {

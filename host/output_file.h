@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -23,6 +24,9 @@ class OutputFile {
     // Writes all `size` bytes at `offset`; false when they could not all be written, the
     // first reason kept for Commit. Safe to call from several threads.
     bool WriteAt(const void* data, size_t size, uint64_t offset);
+    // The bytes written so far, opened for reading from their start, so that they can be checked
+    // before they are committed; the caller closes it. Null when it cannot be opened.
+    std::FILE* OpenWritten() const;
     // The end of the furthest write so far.
     uint64_t Size() const;
     // Why the first failed write failed; empty while none failed.

@@ -138,10 +138,12 @@ void RunControls(const CommonOptions& common, const ControlsOptions& options) {
                     instance.ValueText(control.index, options.time).c_str());
     }
     const std::vector<uint8_t> pixels = CanvasPixels(canvas);
-    const std::string warning = WriteRgbaImage(options.out, canvas.Width(), canvas.Height(),
-                                               ChannelDepth::Bits8, pixels.data());
-    if (!warning.empty()) {
-        std::fprintf(stderr, "kavel: warning: %s\n", warning.c_str());
+    const ImageLosses losses = WriteRgbaImage(options.out, canvas.Width(), canvas.Height(),
+                                              ChannelDepth::Bits8, pixels.data());
+    for (const std::string& warning : {losses.depth, losses.alpha}) {
+        if (!warning.empty()) {
+            std::fprintf(stderr, "kavel: warning: %s\n", warning.c_str());
+        }
     }
     std::printf("wrote %s\n", options.out.c_str());
     if (!options.instance.save_preset.empty()) {

@@ -1,9 +1,15 @@
 #include "tools/image_files.h"
 
 #include <OpenImageIO/imageio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,16 +25,111 @@ A_u_short HostToFile16(A_u_short v) {
     return static_cast<A_u_short>(std::min<std::uint32_t>((v * 65535u + 16384u) / 32768u, 65535u));
 }
 
+// The image type OpenImageIO reads files with this name's extension as, in any letter case;
+// empty when it knows none. Left to guess, OpenImageIO tries every reader in turn, and some
+// never return on data that is no image.
+std::string ImageTypeOf(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (extension.size() < 2) {
+        return "";
+    }
+    extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // "openexr:exr,sxr,mxr;tiff:tif,tiff,..."
+    const std::string list = OIIO::get_string_attribute("extension_list");
+    std::istringstream types(list);
+    for (std::string entry; std::getline(types, entry, ';');) {
+        const size_t colon = entry.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        std::istringstream extensions(entry.substr(colon + 1));
+        for (std::string known; std::getline(extensions, known, ',');) {
+            if (known == extension) {
+                return entry.substr(0, colon);
+            }
+        }
+    }
+    return "";
+}
+
+// Which channels of a layer image hold its red, green, blue and alpha; -1 where it has none, so
+// that colour reads 0 and alpha 1 (opaque). Channels go by their names (R, G, B; Y for grey;
+// the alpha OpenImageIO finds), and only images that name no colour channel take the first
+// channels that are not alpha, one as grey or three as colour.
+struct ChannelRoles {
+    int red = -1;
+    int green = -1;
+    int blue = -1;
+    int alpha = -1;
+};
+
+ChannelRoles RolesOf(const OIIO::ImageSpec& image) {
+    const int count = image.nchannels;
+    ChannelRoles roles;
+    roles.alpha =
+        image.alpha_channel >= 0 && image.alpha_channel < count ? image.alpha_channel : -1;
+    const auto named = [&](const char* name) {
+        for (int i = 0; i < count && i < static_cast<int>(image.channelnames.size()); ++i) {
+            if (i != roles.alpha && image.channelnames[static_cast<size_t>(i)] == name) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    roles.red = named("R");
+    roles.green = named("G");
+    roles.blue = named("B");
+    if (roles.red >= 0 || roles.green >= 0 || roles.blue >= 0) {
+        return roles;
+    }
+    if (const int grey = named("Y"); grey >= 0) {
+        roles.red = roles.green = roles.blue = grey;
+        return roles;
+    }
+    std::vector<int> colour;
+    for (int i = 0; i < count; ++i) {
+        if (i != roles.alpha) {
+            colour.push_back(i);
+        }
+    }
+    if (colour.size() >= 3) {
+        roles.red = colour[0];
+        roles.green = colour[1];
+        roles.blue = colour[2];
+    } else if (!colour.empty()) {
+        roles.red = roles.green = roles.blue = colour[0];
+    }
+    return roles;
+}
+
 }  // namespace
 
 std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_PixelFormat format) {
+    const auto refuse = [&](const std::string& reason) {
+        throw std::runtime_error("cannot read the layer image " + path + ": " + reason);
+    };
+    // Only files: a device or a pipe may never end, and is no image.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        refuse(std::strerror(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        refuse("not a regular file");
+    }
+    const std::string type = ImageTypeOf(path);
+    if (type.empty()) {
+        refuse("its name has no image file extension (such as .png, .tif or .exr)");
+    }
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
-    auto input = OIIO::ImageInput::open(path, &config);
-    if (!input) {
-        throw std::runtime_error("cannot read the layer image " + path + ": " + OIIO::geterror());
+    auto input = OIIO::ImageInput::create(type, false, &config);
+    OIIO::ImageSpec image;
+    if (!input || !input->open(path, image, config)) {
+        refuse(input ? input->geterror() : OIIO::geterror());
     }
-    const OIIO::ImageSpec image = input->spec_dimensions(0);  // size and channels only
+    image = input->spec_dimensions(0);  // size and channels only
     const int channels = image.nchannels;
     if (image.width < 1 || image.height < 1 || channels < 1) {
         throw std::runtime_error("the layer image " + path + " has no usable size");
@@ -41,26 +142,27 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
     std::vector<float> pixels(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
                               static_cast<size_t>(channels));
     if (!input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data())) {
-        throw std::runtime_error("cannot read the layer image " + path + ": " + input->geterror());
+        refuse(input->geterror());
     }
+    const ChannelRoles roles = RolesOf(image);
+    const auto channel = [](const float* p, int index, float otherwise) {
+        return index >= 0 ? p[index] : otherwise;
+    };
     auto world = std::make_unique<host::RenderWorld>(image.width, image.height, format);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const float* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(image.width) +
                                       static_cast<size_t>(x)) *
                                      static_cast<size_t>(channels)];
-            const bool grey = channels < 3;
-            const float r = p[0];
-            const float g = grey ? p[0] : p[1];
-            const float b = grey ? p[0] : p[2];
-            const float a = channels == 2 ? p[1] : channels >= 4 ? p[3] : 1.0f;
-            host::StorePixel(*world, x, y, PF_PixelFloat{a, r, g, b});
+            host::StorePixel(*world, x, y,
+                             PF_PixelFloat{channel(p, roles.alpha, 1.0f), channel(p, roles.red, 0),
+                                           channel(p, roles.green, 0), channel(p, roles.blue, 0)});
         }
     }
     return world;
 }
 
-std::string WriteFrameImage(const std::string& path, host::RenderWorld& frame) {
+ImageLosses WriteFrameImage(const std::string& path, host::RenderWorld& frame) {
     const int width = frame.Width();
     const int height = frame.Height();
     const size_t values = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;

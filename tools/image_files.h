@@ -6,17 +6,19 @@
 #include <string>
 
 #include "host/render_world.h"
+#include "tools/image_output.h"
 
 namespace tool {
 
-// The image's pixels as a world of the given format (8-bit, 16-bit or float): grey images
-// give equal red, green and blue, images without alpha are opaque. Throws std::runtime_error
-// with a message for the user when the file cannot be read or is longer than host::MaxLayerSide
-// on a side.
+// The image's pixels as a world of the given format (8-bit, 16-bit or float). Channels are
+// taken by their meaning: grey images give equal red, green and blue, and images without an
+// alpha channel are opaque, whatever else they carry (depth, say). Only regular files whose
+// extension names an image type are read. Throws std::runtime_error with a message for the
+// user when the file cannot be read or is longer than host::MaxLayerSide on a side.
 std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_PixelFormat format);
 
 // Writes the world as an RGBA image by WriteRgbaImage (the host's 16-bit 0..32768 stretched
-// to 0..65535) and answers its warning, if any.
-std::string WriteFrameImage(const std::string& path, host::RenderWorld& frame);
+// to 0..65535) and answers what the file could not hold.
+ImageLosses WriteFrameImage(const std::string& path, host::RenderWorld& frame);
 
 }  // namespace tool

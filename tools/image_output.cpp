@@ -3,9 +3,16 @@
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "host/output_file.h"
 
@@ -33,6 +40,87 @@ class CheckedWrites final : public OIIO::Filesystem::IOProxy {
   private:
     host::OutputFile& file_;
 };
+
+[[noreturn]] void RefuseUncheckedType(const std::string& path, const std::string& format) {
+    throw std::runtime_error("cannot write " + path + ": kavel writes only file types whose " +
+                             "writes it can check (such as .png, .tif, .exr, .jpg); " + format +
+                             " is not one");
+}
+
+// Some writers report success over a file they could not make (OpenImageIO's JPEG 2000 writer
+// leaves a bare header for images under 32 pixels on a side), so the written bytes must read
+// back whole, at the image's size, with its colour and maybe its alpha, before they replace
+// the file. Answers the channels read: 4, or 3 where the file holds no alpha.
+int ReadBack(const host::OutputFile& file, const std::string& format, int width, int height) {
+    const auto fail = [&](const std::string& reason) {
+        throw std::runtime_error("cannot write " + file.Target() + ": the " + format +
+                                 " file written does not read back (" +
+                                 (reason.empty() ? "its reader failed" : reason) + ")");
+    };
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> written(file.OpenWritten(), std::fclose);
+    if (!written) {
+        fail(std::strerror(errno));
+    }
+    // Some readers take only proxies of this kind.
+    OIIO::Filesystem::IOFile bytes(written.get(), OIIO::Filesystem::IOProxy::Read);
+    auto input = OIIO::ImageInput::create(format);
+    if (!input) {
+        fail(OIIO::geterror());
+    }
+    // Without the proxy the reader would open the target by name: the old file.
+    if (!input->supports("ioproxy") || !input->set_ioproxy(&bytes)) {
+        RefuseUncheckedType(file.Target(), format);
+    }
+    OIIO::ImageSpec image;
+    if (!input->open(file.Target(), image)) {
+        fail(input->geterror());
+    }
+    const int channels = image.nchannels;
+    if (image.width != width || image.height != height || (channels != 4 && channels != 3)) {
+        fail("it holds " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+             " pixels of " + std::to_string(channels) + " channels, not " + std::to_string(width) +
+             "x" + std::to_string(height) + " of 4 or 3");
+    }
+    bool read = true;
+    if (image.tile_width != 0) {
+        std::vector<std::byte> pixels(image.image_bytes(true));
+        read = input->read_image(0, 0, 0, channels, OIIO::TypeDesc::UNKNOWN, pixels.data());
+    } else {
+        // In bands of rows, so that a large frame is not held twice.
+        constexpr int Band = 64;
+        std::vector<std::byte> rows(image.scanline_bytes(true) * Band);
+        for (int y = 0; y < height && read; y += Band) {
+            read = input->read_scanlines(0, 0, image.y + y, image.y + std::min(height, y + Band), 0,
+                                         0, channels, OIIO::TypeDesc::UNKNOWN, rows.data());
+        }
+    }
+    if (!read) {
+        fail(input->geterror());
+    }
+    return channels;
+}
+
+template <typename Channel>
+bool AllOpaque(const void* pixels, size_t count, Channel full) {
+    const Channel* channel = static_cast<const Channel*>(pixels);
+    for (size_t i = 0; i < count; ++i) {
+        if (!(channel[4 * i + 3] >= full)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AllOpaque(const void* pixels, size_t count, ChannelDepth depth) {
+    switch (depth) {
+        case ChannelDepth::Bits8:
+            return AllOpaque<uint8_t>(pixels, count, 255);
+        case ChannelDepth::Bits16:
+            return AllOpaque<uint16_t>(pixels, count, 65535);
+        default:
+            return AllOpaque<float>(pixels, count, 1.0f);
+    }
+}
 
 OIIO::TypeDesc PixelType(ChannelDepth depth) {
     switch (depth) {
@@ -87,16 +175,15 @@ std::string DepthName(OIIO::TypeDesc type) {
 
 }  // namespace
 
-std::string WriteRgbaImage(const std::string& path, int width, int height, ChannelDepth depth,
+ImageLosses WriteRgbaImage(const std::string& path, int width, int height, ChannelDepth depth,
                            const void* pixels) {
     auto output = OIIO::ImageOutput::create(path);
     if (!output) {
         throw std::runtime_error("cannot write " + path + ": " + OIIO::geterror());
     }
+    const std::string format = output->format_name();
     if (!output->supports("ioproxy")) {
-        throw std::runtime_error("cannot write " + path + ": kavel writes only file types whose " +
-                                 "writes it can check (such as .png, .tif, .exr, .jpg); " +
-                                 output->format_name() + " is not one");
+        RefuseUncheckedType(path, format);
     }
     host::OutputFile file(path);
     CheckedWrites writes(file);
@@ -113,22 +200,33 @@ std::string WriteRgbaImage(const std::string& path, int width, int height, Chann
         throw std::runtime_error("cannot write " + path + ": " +
                                  (reason.empty() ? "the image writer failed" : reason));
     };
-    OIIO::ImageSpec image(width, height, 4, FileType(output->format_name(), depth));
+    OIIO::ImageSpec image(width, height, 4, FileType(format, depth));
     image.attribute("oiio:UnassociatedAlpha", 1);
     if (!output->set_ioproxy(&writes) || !output->open(path, image)) {
         fail();
     }
     const OIIO::TypeDesc written = output->spec().format;
-    if (!output->write_image(PixelType(depth), pixels) || !output->close()) {
+    // Some writers report success over writes that failed: the first failure is the reason.
+    if (!output->write_image(PixelType(depth), pixels) || !output->close() ||
+        !file.Failure().empty()) {
         fail();
     }
+    // A type without alpha, such as JPEG, holds the colour only; some writers leave out an
+    // alpha that is opaque throughout.
+    const bool alpha = ReadBack(file, format, width, height) == 4;
     file.Commit();
-    if (Holds(written, depth)) {
-        return "";
+    ImageLosses losses;
+    if (!Holds(written, depth)) {
+        losses.depth = "a " + format + " file holds no " + DepthName(PixelType(depth)) +
+                       " channels: " + path + " is written with " + DepthName(written) +
+                       " channels";
     }
-    return std::string("a ") + output->format_name() + " file holds no " +
-           DepthName(PixelType(depth)) + " channels: " + path + " is written with " +
-           DepthName(written) + " channels";
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (!alpha && !AllOpaque(pixels, count, depth)) {
+        losses.alpha = "a " + format + " file holds no alpha: " + path +
+                       " is written without its transparency";
+    }
+    return losses;
 }
 
 }  // namespace tool

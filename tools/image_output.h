@@ -11,12 +11,20 @@ namespace tool {
 // or 32-bit float.
 enum class ChannelDepth { Bits8, Bits16, Float };
 
+// What a written file could not hold of its pixels, as warnings for the user; each is empty
+// when nothing of that kind was lost.
+struct ImageLosses {
+    std::string depth;  // the file's channels are shallower than the pixels'
+    std::string alpha;  // the file holds no alpha, and some pixels are not opaque
+};
+
 // Writes width x height straight red, green, blue, alpha pixels, row by row from the top.
 // PNG holds 8 and 16 bits, so float pixels go to 16 bits there; EXR holds half and float, so
-// 16-bit pixels go to float there (half is coarser). Answers a warning for the user when the
-// file still holds less than `depth`, else "". Throws std::runtime_error("cannot write PATH:
-// reason"); a failed write leaves an existing file at `path` unchanged.
-std::string WriteRgbaImage(const std::string& path, int width, int height, ChannelDepth depth,
+// 16-bit pixels go to float there (half is coarser). The written bytes are read back with the
+// file type's reader before they replace the file: a file that does not read back at the
+// image's size with its channels is a failed write. Throws std::runtime_error("cannot write
+// PATH: reason"); a failed write leaves an existing file at `path` unchanged.
+ImageLosses WriteRgbaImage(const std::string& path, int width, int height, ChannelDepth depth,
                            const void* pixels);
 
 }  // namespace tool

@@ -1,12 +1,17 @@
 // kavel: runs the Kavel effect module through the host stand-in.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
 
 #include "tools/tool_commands.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     CLI::App app{"kavel: runs the Kavel effect module through a stand-in for its host"};
     app.require_subcommand(1);
     // Shared options may also follow the subcommand: kavel render --module PATH ...
@@ -29,4 +34,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+// What the tool printed is part of its result (a parameter listing, the names of the files it
+// wrote): output that could not all be written is a failure, not a success.
+int FinishStandardOutput(int status) {
+    std::cout.flush();
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout) && std::cout.good()) {
+        return status;
+    }
+    // An earlier flush may have failed already, its reason gone.
+    const int error = errno;
+    if (!flushed && error != 0) {
+        std::fprintf(stderr, "kavel: cannot write standard output: %s\n", std::strerror(error));
+    } else {
+        std::fprintf(stderr, "kavel: cannot write standard output\n");
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return FinishStandardOutput(Run(argc, argv));
 }

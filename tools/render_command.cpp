@@ -256,7 +256,14 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
     std::atomic<size_t> next{0};
     std::mutex failure_mutex;
     std::string failure;
-    std::atomic<bool> warned{false};  // a sequence warns once, not for every frame
+    // A sequence warns once of each loss, not for every frame.
+    std::atomic<bool> warnedDepth{false};
+    std::atomic<bool> warnedAlpha{false};
+    const auto warnOnce = [](const std::string& warning, std::atomic<bool>& warned) {
+        if (!warning.empty() && !warned.exchange(true)) {
+            std::fprintf(stderr, "kavel: warning: %s\n", warning.c_str());
+        }
+    };
     const auto renderFrames = [&] {
         for (size_t i = next++; i < frames.size(); i = next++) {
             {
@@ -288,10 +295,9 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
                     }
                     throw std::runtime_error(message);
                 }
-                const std::string warning = WriteFrameImage(path, output);
-                if (!warning.empty() && !warned.exchange(true)) {
-                    std::fprintf(stderr, "kavel: warning: %s\n", warning.c_str());
-                }
+                const ImageLosses losses = WriteFrameImage(path, output);
+                warnOnce(losses.depth, warnedDepth);
+                warnOnce(losses.alpha, warnedAlpha);
                 progress.FrameDone();
             } catch (const std::bad_alloc&) {
                 std::lock_guard lock(failure_mutex);

@@ -2,6 +2,7 @@
 // from several render threads as from one, frames far from time 0 rendered at their time, layers
 // at any depth handed at the frame's, and a clear error with exit status 1 for bad values, an
 // unreadable layer, an unwritable output and a frame the effect cannot render.
+#include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,6 +63,63 @@ TEST_F(RenderToolTest, TakesLayersFromImageFiles) {
               " --layer3 " + In("layer.png") + " --set ColorizeMode=2 -o " + In("layered.png"));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(Contents(In("layered.png")), "");
+}
+
+// A 16x16 image of one value per channel, with the channels' names.
+void WriteFlatImage(const std::string& path, const std::vector<std::string>& names,
+                    const std::vector<float>& values) {
+    OIIO::ImageSpec spec(16, 16, static_cast<int>(values.size()), OIIO::TypeDesc::FLOAT);
+    spec.channelnames = names;
+    spec.alpha_channel = -1;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == "A") {
+            spec.alpha_channel = static_cast<int>(i);
+        }
+    }
+    spec.attribute("oiio:UnassociatedAlpha", 1);
+    std::vector<float> pixels;
+    for (int i = 0; i < 16 * 16; ++i) {
+        pixels.insert(pixels.end(), values.begin(), values.end());
+    }
+    auto output = OIIO::ImageOutput::create(path);
+    ASSERT_TRUE(output && output->open(path, spec)) << path;
+    ASSERT_TRUE(output->write_image(OIIO::TypeDesc::FLOAT, pixels.data())) << path;
+    ASSERT_TRUE(output->close()) << path;
+}
+
+// A layer file's channels are taken by their meaning: a frame coloured by layer 3 is the frame
+// of a typed layer of the colour and alpha the file means (values that 8 bits hold exactly).
+TEST_F(RenderToolTest, ReadsLayerChannelsByTheirMeaning) {
+    const struct {
+        std::string file;
+        std::vector<std::string> channels;
+        std::vector<float> values;
+        std::string layer;  // the colour and alpha meant
+    } cases[] = {
+        {"rgbz.exr", {"R", "G", "B", "Z"}, {0.8f, 0.2f, 0.4f, 0.6f}, "0.8,0.2,0.4,1"},
+        {"rgba.exr", {"R", "G", "B", "A"}, {0.8f, 0.2f, 0.4f, 0.6f}, "0.8,0.2,0.4,0.6"},
+        {"rgb.tif", {"R", "G", "B"}, {0.8f, 0.2f, 0.4f}, "0.8,0.2,0.4,1"},
+        {"grey.png", {"Y"}, {0.6f}, "0.6,0.6,0.6,1"},
+        {"grey_alpha.png", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2"},
+        {"grey_depth.exr", {"Y", "Z"}, {0.6f, 0.2f}, "0.6,0.6,0.6,1"},
+        {"UPPER.PNG", {"R", "G", "B", "A"}, {0.8f, 0.2f, 0.4f, 0.6f}, "0.8,0.2,0.4,0.6"},
+    };
+    const std::string frame = "--size 16x16 --set ColorizeMode=2 ";
+    const auto reference = [&](const std::string& layer) {
+        const std::string file = In("typed_" + layer + ".png");
+        if (!fs::exists(file)) {
+            EXPECT_EQ(Kavel(frame + "--set Layer3=16x16@32:" + layer + " -o " + file).status, 0);
+        }
+        return Contents(file);
+    };
+    // The layer's alpha shows in such a frame.
+    ASSERT_NE(reference("0.8,0.2,0.4,1"), reference("0.8,0.2,0.4,0.6"));
+    for (const auto& c : cases) {
+        WriteFlatImage(In(c.file), c.channels, c.values);
+        const ToolRun run = Kavel(frame + "--layer3 " + In(c.file) + " -o " + In(c.file + ".png"));
+        ASSERT_EQ(run.status, 0) << c.file << ": " << run.output;
+        EXPECT_EQ(Contents(In(c.file + ".png")), reference(c.layer)) << c.file;
+    }
 }
 
 // Frames and times whose counts in the host's record pass 32 bits at a fine time scale: each is
@@ -187,6 +245,11 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         {"--set Evolution=40000", "\"Evolution\" takes values from -32768 to 32767 degrees"},
         {"--set NoSuchParam=1", "NoSuchParam"},
         {"--layer1 " + In("missing.png"), "cannot read the layer image"},
+        // Only regular files of a type named by their extension: a device or a file OpenImageIO
+        // would try every reader on may never end.
+        {"--layer1 /dev/zero", "cannot read the layer image /dev/zero: not a regular file"},
+        {"--layer1 " + In("photo"), "its name has no image file extension"},
+        {"--layer1 " + In("photo.nosuchtype"), "its name has no image file extension"},
         {"--size 8x8 -o " + In("no/such/dir/out.png"), "cannot write"},
         // The module option after the subcommand is the module used.
         {"--module " + In("missing.so"), "cannot open module file"},
@@ -196,6 +259,9 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         {"--size 8x8 --set Layer1=16384x16384@32 -o " + In("huge.png"),
          "out of memory for --set Layer1=16384x16384@32", 4000000},
     };
+    for (const char* name : {"photo", "photo.nosuchtype"}) {
+        std::ofstream(In(name), std::ios::binary) << std::string(4096, '\0');
+    }
     for (const auto& c : cases) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         if (c.memory_kb != 0) {

@@ -1,7 +1,8 @@
-// The files the kavel tool writes and reads, run as a user runs it: a write that fails says so
-// and keeps the file that was there, images keep the frame's depth where their type can (and
-// warn where not), the controls edit the value at their time, and oversized presets and bad
-// output names are refused with a message.
+// The files the kavel tool writes and reads, run as a user runs it: a write that fails, or whose
+// file does not read back, says so and keeps the file that was there, images keep the frame's
+// depth and alpha where their type can (and warn where not), the controls edit the value at
+// their time, and oversized presets, bad output names and output that cannot be printed are
+// refused with a message.
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 
@@ -81,31 +82,42 @@ class ToolFilesTest : public tool_test::ToolTest {
 };
 
 TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
+    enum Target {
+        TooLarge,  // a good file that a file size limit keeps from being replaced
+        GoodFile,  // a good file the tool may replace
+        LinkToDevFull,
+    };
     struct Case {
         std::string arguments;  // the target follows
         std::string target;
-        bool to_dev_full;  // else a good file that a file size limit keeps from being replaced
+        Target kind;
         std::string message;
     };
     const Case cases[] = {
-        {"render --size 256x256 -o", "frame.png", false, "File too large"},
-        {"render --size 256x256 --depth 32 -o", "frame.exr", false, "File too large"},
-        {"render --size 256x256 --depth 16 -o", "frame.tif", false, "File too large"},
-        {"controls -o", "panel.png", false, "File too large"},
-        {"info --save-preset", "values.json", false, "File too large"},
-        {"render --size 64x64 -o", "full.png", true, "/dev/full is not a regular file"},
-        {"render --size 64x64 --depth 32 -o", "full.exr", true, "/dev/full is not a regular file"},
-        {"controls --save-preset", "full.json", true, "/dev/full is not a regular file"},
+        {"render --size 256x256 -o", "frame.png", TooLarge, "File too large"},
+        {"render --size 256x256 --depth 32 -o", "frame.exr", TooLarge, "File too large"},
+        {"render --size 256x256 --depth 16 -o", "frame.tif", TooLarge, "File too large"},
+        {"controls -o", "panel.png", TooLarge, "File too large"},
+        {"info --save-preset", "values.json", TooLarge, "File too large"},
+        {"render --size 64x64 -o", "full.png", LinkToDevFull, "/dev/full is not a regular file"},
+        {"render --size 64x64 --depth 32 -o", "full.exr", LinkToDevFull,
+         "/dev/full is not a regular file"},
+        {"controls --save-preset", "full.json", LinkToDevFull, "/dev/full is not a regular file"},
+        // The JPEG 2000 writer reports success over a bare header for frames under 32 pixels.
+        {"render --size 8x8 -o", "small.jp2", GoodFile,
+         "the jpeg2000 file written does not read back"},
+        {"render --size 31x64 --depth 16 -o", "small.j2k", GoodFile,
+         "the jpeg2000 file written does not read back"},
     };
     const std::string good = "a good file from an earlier run";
     for (const Case& c : cases) {
-        if (c.to_dev_full) {
+        if (c.kind == LinkToDevFull) {
             fs::create_symlink("/dev/full", In(c.target));
         } else {
             std::ofstream(In(c.target), std::ios::binary) << good;
         }
         const ToolRun run =
-            RunKavel(c.arguments + " " + In(c.target), c.to_dev_full ? "" : TinyFileLimit);
+            RunKavel(c.arguments + " " + In(c.target), c.kind == TooLarge ? TinyFileLimit : "");
         const std::string what = c.arguments + " " + c.target + ": " + run.output;
         EXPECT_EQ(run.status, 1) << what;
         EXPECT_NE(run.output.find("kavel: cannot write " + In(c.target) + ": " + c.message),
@@ -113,7 +125,7 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
             << what;
         EXPECT_EQ(run.output.find("wrote " + In(c.target)), std::string::npos) << what;
         EXPECT_EQ(run.output.find("saved " + In(c.target)), std::string::npos) << what;
-        if (c.to_dev_full) {
+        if (c.kind == LinkToDevFull) {
             EXPECT_EQ(fs::read_symlink(In(c.target)), "/dev/full") << what;
         } else {
             EXPECT_EQ(Contents(In(c.target)), good) << what;
@@ -132,25 +144,35 @@ TEST_F(ToolFilesTest, WritingThroughALinkReplacesTheFileItLeadsTo) {
     EXPECT_EQ(LeftOver(), std::vector<std::string>{});
 }
 
-TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthWhereTheirTypeCan) {
+// Frames with transparent pixels: the noise cut below its middle.
+const std::string Cut =
+    " --set NoiseBottomCroppingEnabled=on --set NoiseBottomCroppingThreshold=50";
+
+TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthAndAlphaWhereTheirTypeCan) {
     struct Case {
         std::string arguments;
         std::string file;
         std::string format;
         std::string channels;
-        bool warns;
+        unsigned warnings;  // of what the file could not hold: depth, alpha
     };
     const Case cases[] = {
-        {"render --size 48x32 --depth 8", "d8.png", "png", "uint8", false},
-        {"render --size 48x32 --depth 16", "d16.png", "png", "uint16", false},
-        {"render --size 48x32 --depth 32", "d32.png", "png", "uint16", true},
-        {"render --size 48x32 --depth 16", "d16.tif", "tiff", "uint16", false},
-        {"render --size 48x32 --depth 32", "d32.tif", "tiff", "float", false},
-        {"render --size 48x32 --depth 8", "d8.exr", "openexr", "half", false},
-        {"render --size 48x32 --depth 16", "d16.exr", "openexr", "float", false},
-        {"render --size 48x32 --depth 32", "d32.exr", "openexr", "float", false},
-        {"controls", "panel.exr", "openexr", "half", false},
-        {"controls", "panel.tif", "tiff", "uint8", false},
+        {"render --size 48x32 --depth 8", "d8.png", "png", "uint8", 0},
+        {"render --size 48x32 --depth 16", "d16.png", "png", "uint16", 0},
+        {"render --size 48x32 --depth 32", "d32.png", "png", "uint16", 1},
+        {"render --size 48x32 --depth 16", "d16.tif", "tiff", "uint16", 0},
+        {"render --size 48x32 --depth 32", "d32.tif", "tiff", "float", 0},
+        {"render --size 48x32 --depth 8", "d8.exr", "openexr", "half", 0},
+        {"render --size 48x32 --depth 16", "d16.exr", "openexr", "float", 0},
+        {"render --size 48x32 --depth 32", "d32.exr", "openexr", "float", 0},
+        {"render --size 48x32 --depth 8", "d8.jp2", "jpeg2000", "uint8", 0},
+        // JPEG holds no alpha: only frames with transparent pixels lose something.
+        {"render --size 48x32 --depth 8", "opaque.jpg", "jpeg", "uint8", 0},
+        {"render --size 48x32 --depth 8" + Cut, "cut.jpg", "jpeg", "uint8", 1},
+        {"render --size 48x32 --depth 16" + Cut, "cut16.jpg", "jpeg", "uint8", 2},
+        {"render --size 48x32 --depth 8" + Cut, "cut.png", "png", "uint8", 0},
+        {"controls", "panel.exr", "openexr", "half", 0},
+        {"controls", "panel.tif", "tiff", "uint8", 0},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunKavel(c.arguments + " -o " + In(c.file));
@@ -159,21 +181,26 @@ TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthWhereTheirTypeCan) {
         const ImageFacts image = ReadImage(In(c.file));
         EXPECT_EQ(image.format, c.format) << what;
         EXPECT_EQ(image.channels, c.channels) << what;
-        EXPECT_EQ(Count(run.output, "kavel: warning: a " + c.format + " file holds no"),
-                  c.warns ? 1u : 0u)
+        EXPECT_EQ(Count(run.output, "kavel: warning: a " + c.format + " file holds no"), c.warnings)
             << what;
-        EXPECT_EQ(Count(run.output, "warning:"), c.warns ? 1u : 0u) << what;
+        EXPECT_EQ(Count(run.output, "warning:"), c.warnings) << what;
     }
     // 16 bits in PNG and float in EXR hold the same values, to the PNG's step.
     EXPECT_LE(LargestDifference(ReadImage(In("d32.png")).pixels, ReadImage(In("d32.exr")).pixels),
               0.5f / 65535 + 1e-7f);
     EXPECT_LE(LargestDifference(ReadImage(In("d16.png")).pixels, ReadImage(In("d16.exr")).pixels),
               1e-6f);
-    // A sequence warns once, not for every frame.
+    EXPECT_NE(ReadImage(In("opaque.jpg")).pixels, ReadImage(In("cut.jpg")).pixels);
+    // A sequence warns once of each loss, not for every frame.
     const ToolRun sequence =
         RunKavel("render --size 8x8 --depth 32 --frames 0-2 -o " + In("s#.png"));
     EXPECT_EQ(sequence.status, 0) << sequence.output;
     EXPECT_EQ(Count(sequence.output, "warning:"), 1u) << sequence.output;
+    const ToolRun cut =
+        RunKavel("render --size 8x8 --depth 16 --frames 0-2" + Cut + " -o " + In("c#.jpg"));
+    EXPECT_EQ(cut.status, 0) << cut.output;
+    EXPECT_EQ(Count(cut.output, "warning: a jpeg file holds no 16-bit channels"), 1u) << cut.output;
+    EXPECT_EQ(Count(cut.output, "warning: a jpeg file holds no alpha"), 1u) << cut.output;
 }
 
 TEST_F(ToolFilesTest, ControlsEditTheKeyframeAtTheirTimeAndKeepTheOthers) {
@@ -207,16 +234,25 @@ TEST_F(ToolFilesTest, RefusesBadInputWithAMessage) {
         big.seekp((std::streamoff{16} << 20) + 1);
         big << ' ';
     }
-    const std::pair<std::string, std::string> cases[] = {
+    const struct {
+        std::string arguments;
+        std::string message;
+        std::string standard_output = {};  // where it goes; empty: kept with standard error
+    } cases[] = {
         {"render --preset /dev/zero", "/dev/zero is larger than 16 MiB"},
         {"controls --preset " + In("big.json"), "big.json is larger than 16 MiB"},
         {"controls --time -1", "--time must be a time from 0 seconds, not -1"},
         {"controls --time inf", "--time must be a time from 0 seconds, not inf"},
         {"controls -o " + In("panel.nosuchtype"), "cannot write " + In("panel.nosuchtype")},
         {"render --size 8x8 -o " + In("folder.png"), "folder.png: not a regular file"},
+        // What the tool prints is part of its result.
+        {"info --params", "kavel: cannot write standard output", "/dev/full"},
+        {"render --size 8x8 -o " + In("printed.png"),
+         "kavel: cannot write standard output: No space left on device", "/dev/full"},
+        {"--help", "kavel: cannot write standard output", "/dev/full"},
     };
-    for (const auto& [arguments, message] : cases) {
-        const ToolRun run = RunKavel(arguments);
+    for (const auto& [arguments, message, standard_output] : cases) {
+        const ToolRun run = RunKavel(arguments, "", standard_output);
         EXPECT_EQ(run.status, 1) << arguments << ": " << run.output;
         EXPECT_NE(run.output.find(message), std::string::npos) << arguments << ": " << run.output;
         EXPECT_EQ(run.output.find("wrote "), std::string::npos) << arguments << ": " << run.output;

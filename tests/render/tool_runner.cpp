@@ -10,8 +10,10 @@
 
 namespace tool_test {
 
-ToolRun RunKavel(const std::string& arguments, const std::string& setup) {
-    const std::string command = setup + std::string(KAVEL_TOOL_PATH) + " " + arguments + " 2>&1";
+ToolRun RunKavel(const std::string& arguments, const std::string& setup,
+                 const std::string& standard_output) {
+    const std::string command = setup + std::string(KAVEL_TOOL_PATH) + " " + arguments + " 2>&1" +
+                                (standard_output.empty() ? std::string() : " >" + standard_output);
     ToolRun run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
