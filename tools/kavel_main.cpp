@@ -1,12 +1,19 @@
 // kavel: runs the Kavel effect module through the host stand-in.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <new>
 
+#include "host/temporary_files.h"
 #include "tools/tool_commands.h"
 
 int main(int argc, char** argv) {
+    // A write beyond the file size limit then fails with EFBIG and is reported like any failed
+    // write, instead of ending the tool with its temporary file left.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Ctrl-C or a kill in the middle of a sequence leaves no unfinished frame behind.
+    host::RemoveTemporaryFilesOnSignals();
     CLI::App app{"kavel: runs the Kavel effect module through a stand-in for its host"};
     app.require_subcommand(1);
     // Shared options may also follow the subcommand: kavel render --module PATH ...

@@ -14,7 +14,7 @@ struct ToolRun {
 };
 
 // Runs `kavel ARGUMENTS` through the shell after `setup` (shell commands ending in `;` or `&&`,
-// such as a resource limit; may be empty).
+// such as a resource limit, or the start of a subshell that the arguments close; may be empty).
 ToolRun RunKavel(const std::string& arguments, const std::string& setup = "");
 
 std::string Contents(const std::filesystem::path& path);
