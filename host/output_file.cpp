@@ -7,17 +7,26 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace host {
 namespace {
 
-constexpr int MaxLinks = 40;  // as the kernel allows in one path
+constexpr int MaxLinks = 40;  // as the kernel follows in one path
 constexpr int NameTries = 100;
+
+// The mode a plain create gives a new file. The mask is read before main, while no other thread
+// can create a file under the changed mask.
+const mode_t NewFileMode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}();
 
 std::string SystemError(int error) {
     return std::strerror(error);
@@ -36,6 +45,49 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string Within(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The path with every link, "." and ".." resolved; empty, with errno set, when it cannot be.
+std::string RealPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    return real ? real.get() : "";
+}
+
+// All of a link's target: the size a link states may fall short of it (those in /proc state 64).
+bool ReadLink(const std::string& path, std::string& to) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<size_t>(length) < buffer.size()) {
+            to = buffer.substr(0, static_cast<size_t>(length));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool IsLink(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// The kernel's protected_symlinks rule, kept for systems that turn it off: a link in a shared
+// sticky folder such as /tmp is followed only when the caller or the folder's owner owns it.
+bool IsAnotherUsersSharedLink(const std::string& path) {
+    struct stat link {};
+    struct stat folder {};
+    return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+           ::stat(DirectoryOf(path).c_str(), &folder) == 0 &&
+           (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+           link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
+}
+
 // Six random letters and digits, so that names cannot be foreseen.
 std::string RandomPart() {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -50,75 +102,85 @@ std::string RandomPart() {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& target) : target_(target), destination_(target) {
+OutputFile::OutputFile(const std::string& target) : target_(target) {
     if (target.empty()) {
         Fail("no file name");
     }
-    for (int links = 0;; ++links) {
-        struct stat status {};
-        if (::lstat(destination_.c_str(), &status) != 0) {
-            if (errno != ENOENT) {
-                Fail(SystemError(errno));
-            }
-            break;  // a new file
-        }
-        if (S_ISLNK(status.st_mode)) {
-            if (links == MaxLinks) {
-                Fail("too many levels of symbolic links");
-            }
-            // As the kernel's protected_symlinks, which following links here bypasses: a link
-            // in a shared sticky folder such as /tmp is followed only when the caller or the
-            // folder's owner owns it.
-            struct stat folder {};
-            if (::stat(DirectoryOf(destination_).c_str(), &folder) == 0 &&
-                (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
-                status.st_uid != ::geteuid() && status.st_uid != folder.st_uid) {
-                Fail(destination_ == target_
-                         ? "another user's link in a shared folder"
-                         : destination_ + " is another user's link in a shared folder");
-            }
-            std::vector<char> link(static_cast<size_t>(std::max<off_t>(status.st_size, 255)) + 1);
-            const ssize_t length = ::readlink(destination_.c_str(), link.data(), link.size() - 1);
-            if (length < 0) {
-                Fail(SystemError(errno));
-            }
-            const std::string to(link.data(), static_cast<size_t>(length));
-            destination_ =
-                !to.empty() && to.front() == '/' ? to : DirectoryOf(destination_) + "/" + to;
-            continue;
-        }
-        if (!S_ISREG(status.st_mode)) {
-            Fail(destination_ == target_ ? "not a regular file"
-                                         : destination_ + " is not a regular file");
-        }
-        // A file the caller may not write is not replaced either.
-        if (::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) != 0) {
-            Fail(SystemError(errno));
-        }
-        break;
-    }
+    FindDestination();
 
-    // O_EXCL: a name that exists, a planted link among them, is never opened.
+    // O_EXCL: a name that exists, a planted link among them, is never opened. Only the owner
+    // may read the file until it is complete.
     const std::string directory = DirectoryOf(destination_);
     // The temporary name stays within NAME_MAX however long the target's name is.
     const std::string name = NameOf(destination_).substr(0, NAME_MAX - 8);
     for (int tries = 0; fd_ < 0; ++tries) {
-        std::string candidate = directory + "/." + name + "." + RandomPart();
-        fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::string candidate = Within(directory, "." + name + "." + RandomPart());
+        fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             temporary_ = std::move(candidate);
         } else if (errno != EEXIST || tries == NameTries) {
             Fail("cannot create a file in " + directory + ": " + SystemError(errno));
         }
     }
-    // A replaced file keeps its permissions.
-    struct stat existing {};
-    if (::stat(destination_.c_str(), &existing) == 0 &&
-        ::fchmod(fd_, existing.st_mode & 07777) != 0) {
-        const int error = errno;  // the destructor does not run for a constructor that throws
-        ::close(std::exchange(fd_, -1));
-        ::unlink(temporary_.c_str());
-        Fail(SystemError(error));
+    listed_.emplace(temporary_);
+}
+
+void OutputFile::FindDestination() {
+    std::string path = target_;  // where the links followed so far lead
+    for (int links = 0;; ++links) {
+        if (IsAnotherUsersSharedLink(path)) {
+            Fail(path == target_ ? "another user's link in a shared folder"
+                                 : path + " is another user's link in a shared folder");
+        }
+        // The kernel follows every link, whatever size it states, under the system's own rules.
+        struct stat found {};
+        if (::stat(path.c_str(), &found) == 0) {
+            destination_ = RealPath(path);
+            if (!S_ISREG(found.st_mode)) {
+                Fail(IsLink(target_) && !destination_.empty()
+                         ? destination_ + " is not a regular file"
+                         : "not a regular file");
+            }
+            if (destination_.empty()) {
+                Fail(SystemError(errno));
+            }
+            // A file the caller may not write is not replaced either.
+            if (::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) != 0) {
+                Fail(SystemError(errno));
+            }
+            mode_ = found.st_mode & 07777;
+            return;
+        }
+        if (errno == ELOOP) {
+            Fail("too many levels of symbolic links");
+        }
+        if (errno != ENOENT) {
+            Fail(SystemError(errno));
+        }
+        // No file yet, or a link to none: the new file is made where the last link names it.
+        const std::string folder = RealPath(DirectoryOf(path));
+        if (folder.empty()) {
+            Fail("cannot create a file in " + DirectoryOf(path) + ": " + SystemError(errno));
+        }
+        destination_ = Within(folder, NameOf(path));
+        struct stat named {};
+        if (::lstat(destination_.c_str(), &named) != 0) {
+            if (errno != ENOENT) {
+                Fail(SystemError(errno));
+            }
+            mode_ = NewFileMode;
+            return;
+        }
+        if (links == MaxLinks) {
+            Fail("too many levels of symbolic links");
+        }
+        if (S_ISLNK(named.st_mode)) {
+            std::string to;
+            if (!ReadLink(destination_, to)) {
+                Fail(SystemError(errno));
+            }
+            path = !to.empty() && to.front() == '/' ? to : Within(folder, to);
+        }  // else a file appeared there meanwhile: look again
     }
 }
 
@@ -129,6 +191,7 @@ OutputFile::~OutputFile() {
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
     }
+    // listed_ ends after the file is gone.
 }
 
 bool OutputFile::WriteAt(const void* data, size_t size, uint64_t offset) {
@@ -189,7 +252,8 @@ void OutputFile::Commit() {
             Fail(failure_);
         }
     }
-    if (::fsync(fd_) != 0) {
+    // Only the complete file gets its mode: a replaced file keeps its own.
+    if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {
         Fail(SystemError(errno));
     }
     const int fd = fd_;
@@ -201,6 +265,7 @@ void OutputFile::Commit() {
         Fail(SystemError(errno));
     }
     temporary_.clear();
+    listed_.reset();
 }
 
 void OutputFile::Fail(const std::string& reason) const {

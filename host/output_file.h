@@ -1,13 +1,20 @@
 // A file written in full or not at all: the bytes go to a new temporary file beside the
 // target, which replaces the target only when every write, the flush to disk and the rename
 // succeeded. A failed write leaves an existing target as it was and no temporary file behind.
+// Until then only its owner may read the temporary file; it takes the replaced file's mode, or
+// a new file's, just before the rename.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
+
+#include "host/temporary_files.h"
 
 namespace host {
 
@@ -39,11 +46,15 @@ class OutputFile {
     const std::string& Target() const { return target_; }
 
   private:
+    // Sets destination_ and mode_.
+    void FindDestination();
     [[noreturn]] void Fail(const std::string& reason) const;
 
     std::string target_;
-    std::string destination_;  // the target with links followed
+    std::string destination_;  // the target with links followed, as an absolute path
+    mode_t mode_ = 0;          // the committed file's
     std::string temporary_;
+    std::optional<ListedTemporaryFile> listed_;
     int fd_ = -1;
     mutable std::mutex mutex_;
     uint64_t size_ = 0;

@@ -1,12 +1,14 @@
 // kavel: runs the Kavel effect module through the host stand-in.
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
 
+#include "host/temporary_files.h"
 #include "tools/tool_commands.h"
 
 namespace {
@@ -58,5 +60,10 @@ int FinishStandardOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write beyond the file size limit then fails with EFBIG and is reported like any failed
+    // write, instead of ending the tool with its temporary file left.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Ctrl-C or a kill in the middle of a sequence leaves no unfinished frame behind.
+    host::RemoveTemporaryFilesOnSignals();
     return FinishStandardOutput(Run(argc, argv));
 }

@@ -1,5 +1,6 @@
 // Output files replace their target whole or not at all: where each kind of target is
 // written, what is refused, and that a failed write leaves the old file and no temporary one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,8 +56,11 @@ class OutputFileTest : public ::testing::Test {
 
 // A temporary file beside it must still fit the folder's limit on names.
 const std::string LongestName(255, 'n');
+// With its folder, longer than any buffer sized from the 64 bytes a /proc/self/fd link states.
+const std::string LongName(240, 'l');
 
 TEST_F(OutputFileTest, WritesWhereTheTargetLeads) {
+    int held = -1;  // a file the process holds open, named by a link in /proc
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> prepare;
@@ -86,6 +90,13 @@ TEST_F(OutputFileTest, WritesWhereTheTargetLeads) {
          "dangling.bin", "later.bin"},
         {"the longest name a folder takes", [](const fs::path&) {}, LongestName.c_str(),
          LongestName.c_str()},
+        {"a link whose target is longer than the link states",
+         [&held](const fs::path& d) {
+             held = ::open((d / LongName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+             ASSERT_GE(held, 0);
+             fs::create_symlink("/proc/self/fd/" + std::to_string(held), d / "held.bin");
+         },
+         "held.bin", LongName.c_str()},
     };
     for (const Case& c : cases) {
         c.prepare(dir_);
@@ -99,21 +110,45 @@ TEST_F(OutputFileTest, WritesWhereTheTargetLeads) {
             EXPECT_TRUE(fs::is_symlink(dir_ / c.target)) << c.what << ": the link stays";
         }
     }
+    ::close(held);
     for (const std::string& name : Names()) {
         EXPECT_NE(name.front(), '.') << "left behind: " << name;
     }
 }
 
-TEST_F(OutputFileTest, AReplacedFileKeepsItsPermissions) {
-    Put(dir_ / "kept.bin", "old");
-    fs::permissions(dir_ / "kept.bin",
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    host::OutputFile file((dir_ / "kept.bin").string());
-    ASSERT_TRUE(file.WriteAt("new", 3, 0));
-    file.Commit();
-    EXPECT_EQ(Contents(dir_ / "kept.bin"), "new");
-    EXPECT_EQ(fs::status(dir_ / "kept.bin").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// Until it is complete only its owner may read the file; then it has the mode the file it
+// replaces had, or a new file's.
+TEST_F(OutputFileTest, TheFileGetsItsModeOnlyOnceComplete) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const auto mode = [](const fs::path& path) {
+        return static_cast<mode_t>(fs::status(path).permissions());
+    };
+    const struct {
+        const char* name;
+        mode_t old;  // 0: no file yet
+        mode_t after;
+    } cases[] = {
+        {"new.bin", 0, static_cast<mode_t>(0666 & ~mask)},
+        {"narrow.bin", 0640, 0640},
+        {"open.bin", 0666, 0666},
+    };
+    for (const auto& c : cases) {
+        if (c.old != 0) {
+            Put(dir_ / c.name, "old");
+            fs::permissions(dir_ / c.name, static_cast<fs::perms>(c.old));
+        }
+        host::OutputFile file((dir_ / c.name).string());
+        ASSERT_TRUE(file.WriteAt("new", 3, 0));
+        const std::vector<std::string> names = Names();
+        const auto hidden = std::find_if(names.begin(), names.end(),
+                                         [](const std::string& name) { return name[0] == '.'; });
+        ASSERT_NE(hidden, names.end()) << c.name;
+        EXPECT_EQ(mode(dir_ / *hidden), 0600u) << c.name;
+        file.Commit();
+        EXPECT_EQ(Contents(dir_ / c.name), "new") << c.name;
+        EXPECT_EQ(mode(dir_ / c.name), c.after) << c.name;
+    }
 }
 
 TEST_F(OutputFileTest, RefusesTargetsThatAreNoRegularFile) {
@@ -126,9 +161,14 @@ TEST_F(OutputFileTest, RefusesTargetsThatAreNoRegularFile) {
     fs::permissions(dir_ / "shared", fs::perms::all | fs::perms::sticky_bit);
     fs::create_symlink(dir_ / "victim.bin", dir_ / "shared" / "planted.bin");
     const bool planted = ::lchown((dir_ / "shared" / "planted.bin").c_str(), 65534, 65534) == 0;
+    // A pipe the process holds, whose link in /proc names no file.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(ends[1]), dir_ / "pipe.bin");
     std::vector<std::pair<std::string, std::string>> cases = {
         {"full.bin", "/dev/full is not a regular file"},
         {"folder.bin", "not a regular file"},
+        {"pipe.bin", "not a regular file"},
         {"missing/x.bin",
          "cannot create a file in " + (dir_ / "missing").string() + ": No such file or directory"},
         {"loop.bin", "too many levels of symbolic links"},
@@ -148,8 +188,11 @@ TEST_F(OutputFileTest, RefusesTargetsThatAreNoRegularFile) {
                 << e.what();
         }
     }
+    ::close(ends[0]);
+    ::close(ends[1]);
     EXPECT_TRUE(fs::is_symlink(dir_ / "full.bin"));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"folder.bin", "full.bin", "loop.bin", "shared"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"folder.bin", "full.bin", "loop.bin", "pipe.bin",
+                                                 "shared"}));
     EXPECT_FALSE(fs::exists(dir_ / "victim.bin"));
 }
 

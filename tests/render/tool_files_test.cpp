@@ -23,8 +23,9 @@ using tool_test::Contents;
 using tool_test::RunKavel;
 using tool_test::ToolRun;
 
-// Files may grow to one block; a write beyond fails with EFBIG instead of ending the process.
-constexpr const char* TinyFileLimit = "trap '' XFSZ; ulimit -f 1; ";
+// Files may grow to one block: a write beyond fails with EFBIG, which the tool must report
+// rather than die of SIGXFSZ.
+constexpr const char* TinyFileLimit = "ulimit -f 1; ";
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -92,11 +93,14 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
         std::string target;
         Target kind;
         std::string message;
+        std::string limit = TinyFileLimit;  // for TooLarge
     };
     const Case cases[] = {
         {"render --size 256x256 -o", "frame.png", TooLarge, "File too large"},
         {"render --size 256x256 --depth 32 -o", "frame.exr", TooLarge, "File too large"},
         {"render --size 256x256 --depth 16 -o", "frame.tif", TooLarge, "File too large"},
+        {"render --size 256x256 --depth 32 -o", "deep.tif", TooLarge, "File too large",
+         "ulimit -f 100; "},
         {"controls -o", "panel.png", TooLarge, "File too large"},
         {"info --save-preset", "values.json", TooLarge, "File too large"},
         {"render --size 64x64 -o", "full.png", LinkToDevFull, "/dev/full is not a regular file"},
@@ -117,7 +121,7 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
             std::ofstream(In(c.target), std::ios::binary) << good;
         }
         const ToolRun run =
-            RunKavel(c.arguments + " " + In(c.target), c.kind == TooLarge ? TinyFileLimit : "");
+            RunKavel(c.arguments + " " + In(c.target), c.kind == TooLarge ? c.limit : "");
         const std::string what = c.arguments + " " + c.target + ": " + run.output;
         EXPECT_EQ(run.status, 1) << what;
         EXPECT_NE(run.output.find("kavel: cannot write " + In(c.target) + ": " + c.message),
@@ -135,13 +139,51 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
 }
 
 TEST_F(ToolFilesTest, WritingThroughALinkReplacesTheFileItLeadsTo) {
-    std::ofstream(In("real.png"), std::ios::binary) << "an old picture";
-    fs::create_symlink("real.png", In("link.png"));
-    const ToolRun run = RunKavel("render --size 16x16 -o " + In("link.png"));
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_symlink(In("link.png")));
-    EXPECT_EQ(ReadImage(In("real.png")).format, "png");
+    // Its folder's name and this make a path longer than the 64 bytes a /proc/self/fd link states.
+    const std::string held = std::string(240, 'l') + ".png";
+    const struct {
+        std::string leads_to;
+        std::string real;
+        std::string redirection;  // the shell's, after the arguments
+    } cases[] = {
+        {"real.png", "real.png", ""},
+        {"/proc/self/fd/7", held, " 7>>" + In(held)},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(In(c.real), std::ios::binary) << "an old picture";
+        fs::create_symlink(c.leads_to, In("link.png"));
+        const ToolRun run = RunKavel("render --size 16x16 -o " + In("link.png") + c.redirection);
+        EXPECT_EQ(run.status, 0) << c.leads_to << ": " << run.output;
+        EXPECT_TRUE(fs::is_symlink(In("link.png"))) << c.leads_to;
+        EXPECT_EQ(ReadImage(In(c.real)).format, "png") << c.leads_to;
+        fs::remove(In("link.png"));
+    }
     EXPECT_EQ(LeftOver(), std::vector<std::string>{});
+}
+
+TEST_F(ToolFilesTest, ASequenceEndedBySignalLeavesOnlyWholeFrames) {
+    const std::pair<std::string, std::string> cases[] = {{"TERM", "143"}, {"INT", "130"}};
+    for (const auto& [signal, status] : cases) {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        // The signal comes once a frame's temporary file shows (or after a minute), whether that
+        // write is still going on or already done. A background job ignores SIGINT unless reset.
+        const ToolRun run = RunKavel(
+            "render --size 1024x1024 --depth 16 --threads 3 --frames 0-9999 -o " +
+                In("f#####.png") + " & pid=$!; i=0; while [ $i -lt 6000 ] && ! ls -A " +
+                dir_.string() + " | grep -q '^[.]'; do sleep 0.01; i=$((i+1)); done; kill -" +
+                signal + " $pid; wait $pid; echo ended: $?; )",
+            "( env --default-signal=INT ");
+        EXPECT_NE(run.output.find("ended: " + status + "\n"), std::string::npos)
+            << signal << ": " << run.output;
+        EXPECT_EQ(LeftOver(), std::vector<std::string>{}) << signal;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename().string().front() != '.') {
+                EXPECT_EQ(ReadImage(entry.path()).pixels.size(), 1024u * 1024 * 4)
+                    << signal << ": " << entry.path().filename();
+            }
+        }
+    }
 }
 
 // Frames with transparent pixels: the noise cut below its middle.

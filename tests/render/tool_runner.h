@@ -14,7 +14,8 @@ struct ToolRun {
 };
 
 // Runs `kavel ARGUMENTS` through the shell after `setup` (shell commands ending in `;` or `&&`,
-// such as a resource limit; may be empty). Standard output goes to the file `standard_output`
+// such as a resource limit, or the start of a subshell that the arguments close; may be empty).
+// Standard output goes to the file `standard_output`
 // where one is named, and only standard error is kept.
 ToolRun RunKavel(const std::string& arguments, const std::string& setup = "",
                  const std::string& standard_output = "");
