@@ -1,27 +1,85 @@
 #include "host/pipl_reader.h"
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 
 namespace host {
 namespace {
 
-template <class T>
-T ReadAt(const std::vector<uint8_t>& data, uint64_t offset, const char* what) {
-    if (offset > data.size() || data.size() - offset < sizeof(T)) {
-        throw std::runtime_error(std::string("module file is damaged: ") + what +
-                                 " lies outside the file");
+// A module's section name table and property resource are a few hundred bytes; sizes beyond
+// these come from a damaged header and are refused rather than allocated.
+constexpr uint64_t MaxNameTableSize = uint64_t{1} << 20;
+constexpr uint64_t MaxResourceSize = uint64_t{1} << 20;
+
+// A module file opened once and read only where asked, every read checked against its size.
+class ModuleFile {
+  public:
+    explicit ModuleFile(const std::string& path) : path_(path) {
+        // Not blocking: opening a FIFO for reading would otherwise wait for a writer.
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) {
+            throw std::runtime_error("cannot open module file '" + path + "'");
+        }
+        struct stat status {};
+        if (fstat(fd_, &status) != 0) {
+            const int error = errno;
+            close(fd_);
+            throw std::runtime_error("cannot open module file '" + path +
+                                     "': " + std::strerror(error));
+        }
+        if (!S_ISREG(status.st_mode)) {
+            close(fd_);
+            throw std::runtime_error("module file '" + path + "' is not a regular file");
+        }
+        size_ = static_cast<uint64_t>(status.st_size);
     }
-    T value;
-    std::memcpy(&value, data.data() + offset, sizeof(T));
-    return value;
-}
+    ~ModuleFile() { close(fd_); }
+    ModuleFile(const ModuleFile&) = delete;
+    ModuleFile& operator=(const ModuleFile&) = delete;
+
+    // `length` bytes from `offset`, refused as damage when they do not lie within the file.
+    std::vector<uint8_t> Read(uint64_t offset, uint64_t length, const std::string& what) const {
+        if (offset > size_ || size_ - offset < length) {
+            throw std::runtime_error("module file is damaged: " + what + " lies outside the file");
+        }
+        std::vector<uint8_t> bytes(length);
+        for (uint64_t done = 0; done < length;) {
+            const ssize_t got =
+                pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                // The file shrank since it was opened, or the disk failed.
+                throw std::runtime_error("cannot read module file '" + path_ + "': " +
+                                         (got < 0 ? std::strerror(errno) : "it ended early"));
+            }
+            done += static_cast<uint64_t>(got);
+        }
+        return bytes;
+    }
+
+    template <class T>
+    T ReadAt(uint64_t offset, const std::string& what) const {
+        const std::vector<uint8_t> bytes = Read(offset, sizeof(T), what);
+        T value;
+        std::memcpy(&value, bytes.data(), sizeof(T));
+        return value;
+    }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
 
 int32_t Int32(const std::vector<uint8_t>& d, size_t at) {
     return static_cast<int32_t>(
@@ -52,12 +110,8 @@ std::string PascalString(const std::vector<uint8_t>& data, const std::string& ke
 }  // namespace
 
 std::vector<uint8_t> ReadModuleSection(const std::string& path, const std::string& section) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot open module file '" + path + "'");
-    }
-    const std::vector<uint8_t> data{std::istreambuf_iterator<char>(file), {}};
-    const auto header = ReadAt<Elf64_Ehdr>(data, 0, "the ELF header");
+    const ModuleFile file(path);
+    const auto header = file.ReadAt<Elf64_Ehdr>(0, "the ELF header");
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != ELFCLASS64) {
         throw std::runtime_error("'" + path + "' is not a 64-bit ELF module");
@@ -65,29 +119,36 @@ std::vector<uint8_t> ReadModuleSection(const std::string& path, const std::strin
     if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum) {
         throw std::runtime_error("module file is damaged: bad section table in '" + path + "'");
     }
-    auto section_header = [&](uint64_t i) {
-        return ReadAt<Elf64_Shdr>(data, header.e_shoff + i * sizeof(Elf64_Shdr),
-                                  "a section header");
+    // At most 65535 headers of 64 bytes, and only when the file holds them.
+    const std::vector<uint8_t> table = file.Read(
+        header.e_shoff, uint64_t{header.e_shnum} * sizeof(Elf64_Shdr), "the section table");
+    const auto section_header = [&](uint64_t i) {
+        Elf64_Shdr sh;
+        std::memcpy(&sh, table.data() + i * sizeof(Elf64_Shdr), sizeof sh);
+        return sh;
     };
-    const Elf64_Shdr names = section_header(header.e_shstrndx);
+    const Elf64_Shdr names_header = section_header(header.e_shstrndx);
+    if (names_header.sh_size > MaxNameTableSize) {
+        throw std::runtime_error("module file is damaged: its section name table claims " +
+                                 std::to_string(names_header.sh_size) + " bytes in '" + path + "'");
+    }
+    const std::vector<uint8_t> names =
+        file.Read(names_header.sh_offset, names_header.sh_size, "the section name table");
     for (uint64_t i = 0; i < header.e_shnum; ++i) {
         const Elf64_Shdr sh = section_header(i);
-        const uint64_t name_at = names.sh_offset + sh.sh_name;
-        if (name_at >= data.size()) {
+        if (sh.sh_name >= names.size()) {
             continue;
         }
-        const char* name = reinterpret_cast<const char*>(data.data() + name_at);
-        const size_t room = data.size() - name_at;
+        const char* name = reinterpret_cast<const char*>(names.data() + sh.sh_name);
+        const size_t room = names.size() - sh.sh_name;
         if (strnlen(name, room) == room || section != name) {
             continue;
         }
-        if (sh.sh_offset > data.size() || data.size() - sh.sh_offset < sh.sh_size) {
-            throw std::runtime_error("module file is damaged: section '" + section +
-                                     "' lies outside the file");
+        if (sh.sh_size > MaxResourceSize) {
+            throw std::runtime_error("module file is damaged: section '" + section + "' claims " +
+                                     std::to_string(sh.sh_size) + " bytes in '" + path + "'");
         }
-        return std::vector<uint8_t>(
-            data.begin() + static_cast<std::ptrdiff_t>(sh.sh_offset),
-            data.begin() + static_cast<std::ptrdiff_t>(sh.sh_offset + sh.sh_size));
+        return file.Read(sh.sh_offset, sh.sh_size, "section '" + section + "'");
     }
     throw std::runtime_error("module '" + path + "' carries no property resource (section '" +
                              section + "')");

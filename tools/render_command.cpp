@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -316,8 +317,19 @@ void RunRender(const CommonOptions& common, const RenderOptions& options) {
     };
     std::vector<std::thread> threads;
     const int helpers = std::min<int>(options.threads, static_cast<int>(frames.size())) - 1;
+    threads.reserve(static_cast<size_t>(helpers));
     for (int t = 0; t < helpers; ++t) {
-        threads.emplace_back(renderFrames);
+        try {
+            threads.emplace_back(renderFrames);
+        } catch (const std::system_error& e) {
+            // The threads already started stop at their next frame and are joined below.
+            std::lock_guard lock(failure_mutex);
+            if (failure.empty()) {
+                failure = "cannot start " + std::to_string(helpers + 1) + " render threads: only " +
+                          std::to_string(t + 1) + " could be started (" + e.code().message() + ")";
+            }
+            break;
+        }
     }
     renderFrames();
     for (std::thread& thread : threads) {

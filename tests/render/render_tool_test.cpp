@@ -1,12 +1,19 @@
 // kavel render as a user runs it: files written for one frame and a sequence, the same frames
 // from several render threads as from one, frames far from time 0 rendered at their time, layers
-// at any depth handed at the frame's, and a clear error with exit status 1 for bad values, an
-// unreadable layer, an unwritable output and a frame the effect cannot render.
+// at any depth handed at the frame's, layer files' channels taken by their meaning, and a clear
+// error with exit status 1 for bad values, an unreadable layer, an unwritable output, an unusable
+// module file, render threads that cannot start and a frame the effect cannot render.
 #include <OpenImageIO/imageio.h>
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,13 +24,54 @@ namespace {
 namespace fs = std::filesystem;
 
 using tool_test::Contents;
+using tool_test::ImageFacts;
+using tool_test::ReadImage;
 using tool_test::ToolRun;
 
-// kavel render ARGUMENTS; memory_kb: a cap on the process's address space (ulimit -v), 0: none.
-ToolRun Kavel(const std::string& arguments, long memory_kb = 0) {
-    return tool_test::RunKavel(
-        "render " + arguments,
-        memory_kb > 0 ? "ulimit -v " + std::to_string(memory_kb) + " && " : std::string());
+// kavel render ARGUMENTS after the shell commands `setup`.
+ToolRun Kavel(const std::string& arguments, const std::string& setup = "") {
+    return tool_test::RunKavel("render " + arguments, setup);
+}
+
+// A user of this run's own, without root's exemption from the task limit. The limit counts
+// every task of the user, so runs at the same time must not share one.
+uid_t OwnUser() {
+    return 2000000000u + static_cast<uid_t>(getpid()) % 1000000u;
+}
+
+// A command prefix that runs the rest as OwnUser().
+std::string AsOwnUser() {
+    const std::string id = std::to_string(OwnUser());
+    return "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
+}
+
+// A copy of the built module at `path` whose ELF header, section name table header and property
+// section header `change` edits.
+std::string ModuleCopy(const std::string& path,
+                       const std::function<void(Elf64_Ehdr&, Elf64_Shdr&, Elf64_Shdr&)>& change) {
+    std::string bytes = Contents(KAVEL_MODULE_FILE);
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const auto at = [&](size_t i) { return header.e_shoff + i * sizeof(Elf64_Shdr); };
+    Elf64_Shdr names;
+    std::memcpy(&names, bytes.data() + at(header.e_shstrndx), sizeof names);
+    size_t resource_at = 0;
+    Elf64_Shdr resource{};
+    for (size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr sh;
+        std::memcpy(&sh, bytes.data() + at(i), sizeof sh);
+        if (std::strcmp(bytes.data() + names.sh_offset + sh.sh_name, ".pipl") == 0) {
+            resource_at = at(i);
+            resource = sh;
+        }
+    }
+    const size_t names_at = at(header.e_shstrndx);
+    change(header, names, resource);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    std::memcpy(bytes.data() + names_at, &names, sizeof names);
+    std::memcpy(bytes.data() + resource_at, &resource, sizeof resource);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
 }
 
 using RenderToolTest = tool_test::ToolTest;
@@ -38,22 +86,44 @@ TEST_F(RenderToolTest, WritesOneFrameInEveryDepth) {
     }
 }
 
+// A PNG sequence and a 16-bit TIFF one, whose writer hands its strips to a worker pool (the
+// ThreadSanitizer run covers this test). TIFF files carry their time of writing, so frames are
+// compared by their pixels.
 TEST_F(RenderToolTest, SeveralThreadsWriteTheFramesOfOneThread) {
     const std::string common =
         "--size 32x18 --frames 2-7 --fps 24 --set LoopEvolution=on "
         "--set Evolution@0=0 --set Evolution@1=360 --set LinesVisible=on";
-    const ToolRun one = Kavel(common + " --threads 1 -o " + In("one_###.png"));
-    ASSERT_EQ(one.status, 0) << one.output;
-    const ToolRun three = Kavel(common + " --threads 3 -o " + In("three_###.png"));
-    ASSERT_EQ(three.status, 0) << three.output;
-    EXPECT_NE(three.output.find("wrote 6 frames"), std::string::npos) << three.output;
-    for (int k = 2; k <= 7; ++k) {
-        const std::string number = "00" + std::to_string(k);
-        const std::string a = Contents(In("one_" + number + ".png"));
-        ASSERT_FALSE(a.empty()) << "frame " << k;
-        EXPECT_EQ(a, Contents(In("three_" + number + ".png"))) << "frame " << k;
+    const struct {
+        std::string extension;
+        int depth;
+        int threads;
+    } cases[] = {
+        {"png", 8, 3},
+        {"tif", 16, 4},
+    };
+    for (const auto& c : cases) {
+        const std::string sequence = c.extension + std::to_string(c.depth);
+        SCOPED_TRACE(sequence + " on " + std::to_string(c.threads) + " threads");
+        const std::string arguments = common + " --depth " + std::to_string(c.depth);
+        const auto frame = [&](const std::string& run, int k) {
+            return In(run + "_" + sequence + "_00" + std::to_string(k) + "." + c.extension);
+        };
+        const ToolRun one =
+            Kavel(arguments + " --threads 1 -o " + In("one_" + sequence + "_###." + c.extension));
+        ASSERT_EQ(one.status, 0) << one.output;
+        const ToolRun several = Kavel(arguments + " --threads " + std::to_string(c.threads) +
+                                      " -o " + In("several_" + sequence + "_###." + c.extension));
+        ASSERT_EQ(several.status, 0) << several.output;
+        EXPECT_NE(several.output.find("wrote 6 frames"), std::string::npos) << several.output;
+        for (int k = 2; k <= 7; ++k) {
+            const ImageFacts a = ReadImage(frame("one", k));
+            ASSERT_FALSE(a.pixels.empty()) << "frame " << k;
+            const ImageFacts b = ReadImage(frame("several", k));
+            EXPECT_EQ(a.channels, b.channels) << "frame " << k;
+            EXPECT_EQ(a.pixels, b.pixels) << "frame " << k;
+        }
+        EXPECT_NE(ReadImage(frame("one", 2)).pixels, ReadImage(frame("one", 3)).pixels);
     }
-    EXPECT_NE(Contents(In("one_002.png")), Contents(In("one_003.png")));
 }
 
 TEST_F(RenderToolTest, TakesLayersFromImageFiles) {
@@ -214,10 +284,18 @@ TEST_F(RenderToolTest, TakesLayerFilesUpToTheEffectsLimit) {
 }
 
 TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
+    std::ofstream(In("sparse.so")).close();
+    fs::resize_file(In("sparse.so"), uintmax_t{4} << 30);  // 4 GiB of holes
+    const uint64_t module_size = fs::file_size(KAVEL_MODULE_FILE);
+    // The task limit binds only an unprivileged user: root gives its folder to one of its own.
+    const bool unprivileged = geteuid() == 0 && chown(dir_.c_str(), OwnUser(), OwnUser()) == 0 &&
+                              tool_test::RunKavel("--help", AsOwnUser()).status == 0;
     const struct {
         std::string arguments;
         std::string message;
-        long memory_kb = 0;  // address-space cap
+        long memory_kb = 0;   // address-space cap
+        int cpu_seconds = 0;  // processor-time cap, which reading a huge file whole passes
+        int tasks = 0;        // run as OwnUser() with at most this many tasks (threads)
     } cases[] = {
         {"--size 10", "--size"},
         {"--size 9000x10", "--size"},
@@ -253,6 +331,28 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         {"--size 8x8 -o " + In("no/such/dir/out.png"), "cannot write"},
         // The module option after the subcommand is the module used.
         {"--module " + In("missing.so"), "cannot open module file"},
+        // Module files are read only where the property resource lies, and never whole.
+        {"--module /dev/zero", "module file '/dev/zero' is not a regular file", 0, 2},
+        {"--module " + In("sparse.so"), "'" + In("sparse.so") + "' is not a 64-bit ELF module", 0,
+         2},
+        {"--size 8x8 -o " + In("m.png") + " --module " +
+             ModuleCopy(In("names.so"), [](Elf64_Ehdr&, Elf64_Shdr& names,
+                                           Elf64_Shdr&) { names.sh_size = uint64_t{1} << 40; }),
+         "module file is damaged: its section name table claims 1099511627776 bytes"},
+        {"--size 8x8 -o " + In("m.png") + " --module " +
+             ModuleCopy(In("resource.so"),
+                        [&](Elf64_Ehdr&, Elf64_Shdr&, Elf64_Shdr& resource) {
+                            resource.sh_size = module_size - resource.sh_offset;  // within the file
+                        }),
+         "module file is damaged: section '.pipl' claims"},
+        {"--size 8x8 -o " + In("m.png") + " --module " +
+             ModuleCopy(In("table.so"), [](Elf64_Ehdr& header, Elf64_Shdr&,
+                                           Elf64_Shdr&) { header.e_shoff = UINT64_MAX - 64; }),
+         "module file is damaged: the section table lies outside the file"},
+        // Threads that cannot start end the render with the reason; started ones are joined.
+        // One llvmpipe thread keeps the tasks before the render threads few on any machine.
+        {"--size 64x64 --frames 0-15 --threads 16 -o " + In("u_####.png"),
+         "cannot start 16 render threads: only ", 0, 0, 14},
         {"--size 6000x6000 -o " + In("big.png"),
          "rendering the frame at 0 s, 6000x6000 at 8 bits: the effect answered error 4, out of "
          "memory"},
@@ -268,11 +368,27 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
             continue;  // the sanitizer's shadow memory does not fit an address-space cap
         }
 #endif
-        const ToolRun run = Kavel(c.arguments, c.memory_kb);
+        std::string setup;
+        if (c.memory_kb != 0) {
+            setup += "ulimit -v " + std::to_string(c.memory_kb) + " && ";
+        }
+        if (c.cpu_seconds != 0) {
+            setup += "ulimit -t " + std::to_string(c.cpu_seconds) + " && ";
+        }
+        if (c.tasks != 0) {
+            if (!unprivileged) {
+                std::printf("not run without root and setpriv: %s\n", c.arguments.c_str());
+                continue;
+            }
+            setup += AsOwnUser() +
+                     "env LP_NUM_THREADS=1 prlimit --nproc=" + std::to_string(c.tasks) + " ";
+        }
+        const ToolRun run = Kavel(c.arguments, setup);
         EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos)
             << c.arguments << ": " << run.output;
     }
+    EXPECT_EQ(LeftOver(), std::vector<std::string>{});
 }
 
 }  // namespace

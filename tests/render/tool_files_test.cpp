@@ -3,7 +3,6 @@
 // depth and alpha where their type can (and warn where not), the controls edit the value at
 // their time, and oversized presets, bad output names and output that cannot be printed are
 // refused with a message.
-#include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using tool_test::Contents;
+using tool_test::ImageFacts;
+using tool_test::ReadImage;
 using tool_test::RunKavel;
 using tool_test::ToolRun;
 
@@ -35,28 +36,6 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-struct ImageFacts {
-    std::string format;
-    std::string channels;
-    std::vector<float> pixels;
-};
-
-ImageFacts ReadImage(const std::string& path) {
-    ImageFacts facts;
-    auto input = OIIO::ImageInput::open(path);
-    if (!input) {
-        return facts;
-    }
-    facts.format = input->format_name();
-    const OIIO::ImageSpec image = input->spec_dimensions(0);  // size, channels and their type
-    facts.channels = image.format.c_str();
-    facts.pixels.resize(image.image_pixels() * static_cast<size_t>(image.nchannels));
-    if (!input->read_image(0, 0, 0, image.nchannels, OIIO::TypeDesc::FLOAT, facts.pixels.data())) {
-        facts.pixels.clear();
-    }
-    return facts;
-}
-
 float LargestDifference(const std::vector<float>& a, const std::vector<float>& b) {
     if (a.empty() || a.size() != b.size()) {
         return INFINITY;
@@ -68,19 +47,7 @@ float LargestDifference(const std::vector<float>& a, const std::vector<float>& b
     return largest;
 }
 
-class ToolFilesTest : public tool_test::ToolTest {
-  protected:
-    // Names of temporary files left in the directory.
-    std::vector<std::string> LeftOver() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().filename().string().front() == '.') {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        return names;
-    }
-};
+using ToolFilesTest = tool_test::ToolTest;
 
 TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
     enum Target {

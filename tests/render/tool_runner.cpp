@@ -1,5 +1,6 @@
 #include "tests/render/tool_runner.h"
 
+#include <OpenImageIO/imageio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,22 @@ std::string Contents(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+ImageFacts ReadImage(const std::string& path) {
+    ImageFacts facts;
+    auto input = OIIO::ImageInput::open(path);
+    if (!input) {
+        return facts;
+    }
+    facts.format = input->format_name();
+    const OIIO::ImageSpec image = input->spec_dimensions(0);  // size, channels and their type
+    facts.channels = image.format.c_str();
+    facts.pixels.resize(image.image_pixels() * static_cast<size_t>(image.nchannels));
+    if (!input->read_image(0, 0, 0, image.nchannels, OIIO::TypeDesc::FLOAT, facts.pixels.data())) {
+        facts.pixels.clear();
+    }
+    return facts;
+}
+
 void ToolTest::SetUp() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
@@ -44,6 +61,16 @@ void ToolTest::SetUp() {
 
 void ToolTest::TearDown() {
     std::filesystem::remove_all(dir_);
+}
+
+std::vector<std::string> ToolTest::LeftOver() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        if (entry.path().filename().string().front() == '.') {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
 }
 
 }  // namespace tool_test

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tool_test {
 
@@ -22,12 +23,22 @@ ToolRun RunKavel(const std::string& arguments, const std::string& setup = "",
 
 std::string Contents(const std::filesystem::path& path);
 
+// An image file as OpenImageIO reads it; empty when it cannot.
+struct ImageFacts {
+    std::string format;
+    std::string channels;       // the type of the stored channels, e.g. "uint16"
+    std::vector<float> pixels;  // every channel of every pixel
+};
+ImageFacts ReadImage(const std::string& path);
+
 // A fresh, empty folder for each test, removed after it.
 class ToolTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
     std::string In(const std::string& name) const { return (dir_ / name).string(); }
+    // Names of hidden (temporary) files left in the folder.
+    std::vector<std::string> LeftOver() const;
 
     std::filesystem::path dir_;
 };
