@@ -138,21 +138,21 @@ TEST_F(RenderToolTest, TakesLayersFromImageFiles) {
 // A 16x16 image of one value per channel, with the channels' names.
 void WriteFlatImage(const std::string& path, const std::vector<std::string>& names,
                     const std::vector<float>& values) {
-    OIIO::ImageSpec spec(16, 16, static_cast<int>(values.size()), OIIO::TypeDesc::FLOAT);
-    spec.channelnames = names;
-    spec.alpha_channel = -1;
+    OIIO::ImageSpec image(16, 16, static_cast<int>(values.size()), OIIO::TypeDesc::FLOAT);
+    image.channelnames = names;
+    image.alpha_channel = -1;
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i] == "A") {
-            spec.alpha_channel = static_cast<int>(i);
+            image.alpha_channel = static_cast<int>(i);
         }
     }
-    spec.attribute("oiio:UnassociatedAlpha", 1);
+    image.attribute("oiio:UnassociatedAlpha", 1);
     std::vector<float> pixels;
     for (int i = 0; i < 16 * 16; ++i) {
         pixels.insert(pixels.end(), values.begin(), values.end());
     }
     auto output = OIIO::ImageOutput::create(path);
-    ASSERT_TRUE(output && output->open(path, spec)) << path;
+    ASSERT_TRUE(output && output->open(path, image)) << path;
     ASSERT_TRUE(output->write_image(OIIO::TypeDesc::FLOAT, pixels.data())) << path;
     ASSERT_TRUE(output->close()) << path;
 }
