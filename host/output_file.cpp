@@ -148,7 +148,11 @@ void OutputFile::FindDestination() {
             if (::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) != 0) {
                 Fail(SystemError(errno));
             }
-            mode_ = found.st_mode & 07777;
+            // Its permissions only: set-user-ID, set-group-ID and sticky bits were given to
+            // the old content, not to this one.
+            mode_ = found.st_mode & 0777;
+            owner_ = found.st_uid;
+            group_ = found.st_gid;
             return;
         }
         if (errno == ELOOP) {
@@ -251,6 +255,12 @@ void OutputFile::Commit() {
         if (!failure_.empty()) {
             Fail(failure_);
         }
+    }
+    // A replaced file keeps its owner and group where the process may give them (root, or
+    // the owner itself), else its group where it may, as `sed -i` does; a new file keeps the
+    // process's. Ownership first: a change of owner clears permission bits.
+    if (::fchown(fd_, owner_, group_) != 0 && ::fchown(fd_, NoOwner, group_) != 0) {
+        // Neither may be given: the file is the process's, as a new one would be.
     }
     // Only the complete file gets its mode: a replaced file keeps its own.
     if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {

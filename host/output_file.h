@@ -1,8 +1,9 @@
 // A file written in full or not at all: the bytes go to a new temporary file beside the
 // target, which replaces the target only when every write, the flush to disk and the rename
 // succeeded. A failed write leaves an existing target as it was and no temporary file behind.
-// Until then only its owner may read the temporary file; it takes the replaced file's mode, or
-// a new file's, just before the rename.
+// Until then only its owner may read the temporary file; just before the rename it takes the
+// replaced file's permission bits, and its owner and group where the process may give them, or
+// a new file's mode.
 #pragma once
 
 #include <sys/types.h>
@@ -46,13 +47,19 @@ class OutputFile {
     const std::string& Target() const { return target_; }
 
   private:
-    // Sets destination_ and mode_.
+    // What fchown leaves as it is.
+    static constexpr uid_t NoOwner = static_cast<uid_t>(-1);
+    static constexpr gid_t NoGroup = static_cast<gid_t>(-1);
+
+    // Sets destination_, mode_, owner_ and group_.
     void FindDestination();
     [[noreturn]] void Fail(const std::string& reason) const;
 
     std::string target_;
     std::string destination_;  // the target with links followed, as an absolute path
-    mode_t mode_ = 0;          // the committed file's
+    mode_t mode_ = 0;          // the committed file's permissions
+    uid_t owner_ = NoOwner;    // a replaced file's owner and group; NoOwner/NoGroup for a new
+    gid_t group_ = NoGroup;    // file, whose owner and group are the process's
     std::string temporary_;
     std::optional<ListedTemporaryFile> listed_;
     int fd_ = -1;

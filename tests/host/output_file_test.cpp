@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/output_file.h"
@@ -116,26 +118,44 @@ TEST_F(OutputFileTest, WritesWhereTheTargetLeads) {
     }
 }
 
-// Until it is complete only its owner may read the file; then it has the mode the file it
-// replaces had, or a new file's.
-TEST_F(OutputFileTest, TheFileGetsItsModeOnlyOnceComplete) {
+// Until it is complete only its owner may read the file; then it has the permissions the file
+// it replaces had, never its set-user-ID, set-group-ID or sticky bit, and its owner and group
+// where the process may give them; or a new file's mode.
+TEST_F(OutputFileTest, TheFileGetsItsModeAndOwnerOnlyOnceComplete) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const auto mode = [](const fs::path& path) {
         return static_cast<mode_t>(fs::status(path).permissions());
     };
+    const auto owner = [](const fs::path& path) {
+        struct stat status {};
+        ::stat(path.c_str(), &status);
+        return std::pair{status.st_uid, status.st_gid};
+    };
+    const std::pair<uid_t, gid_t> own{::geteuid(), ::getegid()};
+    const std::pair<uid_t, gid_t> nobodys{65534, 65534};
     const struct {
         const char* name;
         mode_t old;  // 0: no file yet
         mode_t after;
+        std::pair<uid_t, gid_t> owner = {::geteuid(), ::getegid()};  // the old file's
     } cases[] = {
         {"new.bin", 0, static_cast<mode_t>(0666 & ~mask)},
         {"narrow.bin", 0640, 0640},
         {"open.bin", 0666, 0666},
+        {"set_ids.bin", 06755, 0755},
+        {"sticky.bin", 01644, 0644},
+        // Root replaces another user's file as that user's, without its set-user-ID bit.
+        {"nobodys.bin", 06755, 0755, nobodys},
     };
     for (const auto& c : cases) {
+        if (c.owner != own && ::geteuid() != 0) {
+            std::printf("not run without root: %s\n", c.name);
+            continue;
+        }
         if (c.old != 0) {
             Put(dir_ / c.name, "old");
+            ASSERT_EQ(::chown((dir_ / c.name).c_str(), c.owner.first, c.owner.second), 0);
             fs::permissions(dir_ / c.name, static_cast<fs::perms>(c.old));
         }
         host::OutputFile file((dir_ / c.name).string());
@@ -145,9 +165,11 @@ TEST_F(OutputFileTest, TheFileGetsItsModeOnlyOnceComplete) {
                                          [](const std::string& name) { return name[0] == '.'; });
         ASSERT_NE(hidden, names.end()) << c.name;
         EXPECT_EQ(mode(dir_ / *hidden), 0600u) << c.name;
+        EXPECT_EQ(owner(dir_ / *hidden), own) << c.name;
         file.Commit();
         EXPECT_EQ(Contents(dir_ / c.name), "new") << c.name;
         EXPECT_EQ(mode(dir_ / c.name), c.after) << c.name;
+        EXPECT_EQ(owner(dir_ / c.name), c.owner) << c.name;
     }
 }
 
