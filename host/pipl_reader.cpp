@@ -1,15 +1,13 @@
 #include "host/pipl_reader.h"
 
 #include <elf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <stdexcept>
+
+#include "host/regular_file.h"
 
 namespace host {
 namespace {
@@ -19,52 +17,17 @@ namespace {
 constexpr uint64_t MaxNameTableSize = uint64_t{1} << 20;
 constexpr uint64_t MaxResourceSize = uint64_t{1} << 20;
 
-// A module file opened once and read only where asked, every read checked against its size.
+// A module file read only where asked, every read checked against its size.
 class ModuleFile {
   public:
-    explicit ModuleFile(const std::string& path) : path_(path) {
-        // Not blocking: opening a FIFO for reading would otherwise wait for a writer.
-        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) {
-            throw std::runtime_error("cannot open module file '" + path + "'");
-        }
-        struct stat status {};
-        if (fstat(fd_, &status) != 0) {
-            const int error = errno;
-            close(fd_);
-            throw std::runtime_error("cannot open module file '" + path +
-                                     "': " + std::strerror(error));
-        }
-        if (!S_ISREG(status.st_mode)) {
-            close(fd_);
-            throw std::runtime_error("module file '" + path + "' is not a regular file");
-        }
-        size_ = static_cast<uint64_t>(status.st_size);
-    }
-    ~ModuleFile() { close(fd_); }
-    ModuleFile(const ModuleFile&) = delete;
-    ModuleFile& operator=(const ModuleFile&) = delete;
+    explicit ModuleFile(const std::string& path) : file_(path, "module file '" + path + "'") {}
 
     // `length` bytes from `offset`, refused as damage when they do not lie within the file.
     std::vector<uint8_t> Read(uint64_t offset, uint64_t length, const std::string& what) const {
-        if (offset > size_ || size_ - offset < length) {
+        if (offset > file_.Size() || file_.Size() - offset < length) {
             throw std::runtime_error("module file is damaged: " + what + " lies outside the file");
         }
-        std::vector<uint8_t> bytes(length);
-        for (uint64_t done = 0; done < length;) {
-            const ssize_t got =
-                pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                // The file shrank since it was opened, or the disk failed.
-                throw std::runtime_error("cannot read module file '" + path_ + "': " +
-                                         (got < 0 ? std::strerror(errno) : "it ended early"));
-            }
-            done += static_cast<uint64_t>(got);
-        }
-        return bytes;
+        return file_.Read(offset, length);
     }
 
     template <class T>
@@ -76,9 +39,7 @@ class ModuleFile {
     }
 
   private:
-    std::string path_;
-    int fd_ = -1;
-    uint64_t size_ = 0;
+    RegularFile file_;
 };
 
 int32_t Int32(const std::vector<uint8_t>& d, size_t at) {

@@ -1,13 +1,14 @@
 #include "host/preset.h"
 
-#include <array>
-#include <fstream>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <vector>
 
 #include "host/base64.h"
 #include "host/output_file.h"
 #include "host/param_text.h"
+#include "host/regular_file.h"
 
 namespace host {
 namespace {
@@ -166,24 +167,14 @@ void SavePreset(const Instance& instance, const std::string& path) {
 }
 
 void LoadPreset(Instance& instance, const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot read preset " + path);
+    const RegularFile file(path, "preset " + path);
+    if (file.Size() > MaxPresetBytes) {
+        throw std::runtime_error("preset " + path + " is larger than " +
+                                 std::to_string(MaxPresetBytes >> 20) +
+                                 " MiB, more than any preset holds");
     }
-    // Read in pieces, so that an endless file such as /dev/zero stops at the limit.
-    std::string text;
-    std::array<char, 65536> piece;
-    while (file.read(piece.data(), piece.size()) || file.gcount() > 0) {
-        text.append(piece.data(), static_cast<size_t>(file.gcount()));
-        if (text.size() > MaxPresetBytes) {
-            throw std::runtime_error("preset " + path + " is larger than " +
-                                     std::to_string(MaxPresetBytes >> 20) +
-                                     " MiB, more than any preset holds");
-        }
-    }
-    if (file.bad()) {
-        throw std::runtime_error("cannot read preset " + path);
-    }
+    const std::vector<uint8_t> bytes = file.Read(0, file.Size());
+    const std::string text(bytes.begin(), bytes.end());
     try {
         ApplyPresetText(instance, text);
     } catch (const std::invalid_argument& e) {

@@ -74,6 +74,21 @@ std::string ModuleCopy(const std::string& path,
     return path;
 }
 
+// Shell commands that stop a tool gone wrong, say one that reads a huge or endless file whole,
+// before it fills the machine's memory or runs on: far beyond what the tool takes, loaded or
+// not, so that they never decide a row that works. Under the sanitizers, whose shadow memory
+// does not fit an address-space cap, the sanitizer ends the tool at a resident size instead.
+std::string RunawayGuards() {
+    const std::string processor = "ulimit -t 60 && ";
+#if defined(__SANITIZE_ADDRESS__)
+    return processor + "ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=8192\" ";
+#elif defined(__SANITIZE_THREAD__)
+    return processor + "TSAN_OPTIONS=\"$TSAN_OPTIONS hard_rss_limit_mb=8192\" ";
+#else
+    return processor + "ulimit -v 8388608 && ";
+#endif
+}
+
 using RenderToolTest = tool_test::ToolTest;
 
 TEST_F(RenderToolTest, WritesOneFrameInEveryDepth) {
@@ -293,9 +308,9 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
     const struct {
         std::string arguments;
         std::string message;
-        long memory_kb = 0;   // address-space cap
-        int cpu_seconds = 0;  // processor-time cap, which reading a huge file whole passes
-        int tasks = 0;        // run as OwnUser() with at most this many tasks (threads)
+        long memory_kb = 0;    // address-space cap
+        long resident_mb = 0;  // the most the tool may hold resident at its peak
+        int tasks = 0;         // run as OwnUser() with at most this many tasks (threads)
     } cases[] = {
         {"--size 10", "--size"},
         {"--size 9000x10", "--size"},
@@ -330,11 +345,14 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         {"--layer1 " + In("photo.nosuchtype"), "its name has no image file extension"},
         {"--size 8x8 -o " + In("no/such/dir/out.png"), "cannot write"},
         // The module option after the subcommand is the module used.
-        {"--module " + In("missing.so"), "cannot open module file"},
-        // Module files are read only where the property resource lies, and never whole.
-        {"--module /dev/zero", "module file '/dev/zero' is not a regular file", 0, 2},
+        {"--module " + In("missing.so"),
+         "cannot open module file '" + In("missing.so") + "': No such file or directory"},
+        // Module files are read only where the property resource lies, and never whole: the
+        // tool refuses these within a few hundred megabytes, where a whole read of either holds
+        // gigabytes.
+        {"--module /dev/zero", "module file '/dev/zero' is not a regular file", 0, 1024},
         {"--module " + In("sparse.so"), "'" + In("sparse.so") + "' is not a 64-bit ELF module", 0,
-         2},
+         1024},
         {"--size 8x8 -o " + In("m.png") + " --module " +
              ModuleCopy(In("names.so"), [](Elf64_Ehdr&, Elf64_Shdr& names,
                                            Elf64_Shdr&) { names.sh_size = uint64_t{1} << 40; }),
@@ -372,8 +390,8 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         if (c.memory_kb != 0) {
             setup += "ulimit -v " + std::to_string(c.memory_kb) + " && ";
         }
-        if (c.cpu_seconds != 0) {
-            setup += "ulimit -t " + std::to_string(c.cpu_seconds) + " && ";
+        if (c.resident_mb != 0) {
+            setup += RunawayGuards();
         }
         if (c.tasks != 0) {
             if (!unprivileged) {
@@ -387,6 +405,9 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos)
             << c.arguments << ": " << run.output;
+        if (c.resident_mb != 0) {
+            EXPECT_LE(run.peak_resident_kb, c.resident_mb * 1024) << c.arguments;
+        }
     }
     EXPECT_EQ(LeftOver(), std::vector<std::string>{});
 }

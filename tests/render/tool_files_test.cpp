@@ -4,6 +4,7 @@
 // their time, and oversized presets, bad output names and output that cannot be printed are
 // refused with a message.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -243,12 +244,16 @@ TEST_F(ToolFilesTest, RefusesBadInputWithAMessage) {
         big.seekp((std::streamoff{16} << 20) + 1);
         big << ' ';
     }
+    ASSERT_EQ(::mkfifo(In("fifo.json").c_str(), 0600), 0);
     const struct {
         std::string arguments;
         std::string message;
         std::string standard_output = {};  // where it goes; empty: kept with standard error
     } cases[] = {
-        {"render --preset /dev/zero", "/dev/zero is larger than 16 MiB"},
+        // Presets are read only from regular files, which end, and opened without waiting.
+        {"render --preset /dev/zero", "kavel: preset /dev/zero is not a regular file"},
+        {"render --preset " + In("fifo.json"),
+         "kavel: preset " + In("fifo.json") + " is not a regular file"},
         {"controls --preset " + In("big.json"), "big.json is larger than 16 MiB"},
         {"controls --time -1", "--time must be a time from 0 seconds, not -1"},
         {"controls --time inf", "--time must be a time from 0 seconds, not inf"},
@@ -261,7 +266,8 @@ TEST_F(ToolFilesTest, RefusesBadInputWithAMessage) {
         {"--help", "kavel: cannot write standard output", "/dev/full"},
     };
     for (const auto& [arguments, message, standard_output] : cases) {
-        const ToolRun run = RunKavel(arguments, "", standard_output);
+        // A guard, should a FIFO ever be opened to wait for a writer that never comes.
+        const ToolRun run = RunKavel(arguments, "timeout 300 ", standard_output);
         EXPECT_EQ(run.status, 1) << arguments << ": " << run.output;
         EXPECT_NE(run.output.find(message), std::string::npos) << arguments << ": " << run.output;
         EXPECT_EQ(run.output.find("wrote "), std::string::npos) << arguments << ": " << run.output;

@@ -1,11 +1,14 @@
 #include "tests/render/tool_runner.h"
 
 #include <OpenImageIO/imageio.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -16,16 +19,49 @@ ToolRun RunKavel(const std::string& arguments, const std::string& setup,
     const std::string command = setup + std::string(KAVEL_TOOL_PATH) + " " + arguments + " 2>&1" +
                                 (standard_output.empty() ? std::string() : " >" + standard_output);
     ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
         return run;
     }
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-        run.output += buffer.data();
+    // Spawned rather than popen'd: waiting for the shell by its id also tells its resource use.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    const char* shell[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t shell_id = -1;
+    const int spawned = posix_spawn(&shell_id, "/bin/sh", &actions, nullptr,
+                                    const_cast<char* const*>(shell), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    if (spawned == 0) {
+        std::array<char, 4096> buffer{};
+        for (;;) {
+            const ssize_t got = ::read(pipe[0], buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            run.output.append(buffer.data(), static_cast<size_t>(got));
+        }
     }
-    const int status = pclose(pipe);
+    ::close(pipe[0]);
+    if (spawned != 0) {
+        return run;
+    }
+    int status = 0;
+    struct rusage usage {};
+    pid_t waited = -1;
+    do {
+        waited = ::wait4(shell_id, &status, 0, &usage);
+    } while (waited < 0 && errno == EINTR);
+    if (waited != shell_id) {
+        return run;
+    }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The shell's own and that of every process it waited for: the tool's, in effect.
+    run.peak_resident_kb = usage.ru_maxrss;
     return run;
 }
 

@@ -10,8 +10,9 @@
 namespace tool_test {
 
 struct ToolRun {
-    int status;          // the exit status; -1 when the tool did not exit normally
-    std::string output;  // standard output and error
+    int status;                 // the exit status; -1 when the tool did not exit normally
+    std::string output;         // standard output and error
+    long peak_resident_kb = 0;  // the largest resident size of the shell and what it ran
 };
 
 // Runs `kavel ARGUMENTS` through the shell after `setup` (shell commands ending in `;` or `&&`,
