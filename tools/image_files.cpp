@@ -122,14 +122,25 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
     if (type.empty()) {
         refuse("its name has no image file extension (such as .png, .tif or .exr)");
     }
+    if (type == NullType) {
+        refuse("the null type makes up an image whatever the file holds: it is no image file");
+    }
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto input = OIIO::ImageInput::create(type, false, &config);
-    OIIO::ImageSpec image;
-    if (!input || !input->open(path, image, config)) {
-        refuse(input ? input->geterror() : OIIO::geterror());
+    if (!input) {
+        refuse(OneLineReason(OIIO::geterror(), "OpenImageIO has no " + type + " reader"));
     }
-    image = input->spec_dimensions(0);  // size and channels only
+    // A reader may report success with errors pending (TIFF's on a cut file).
+    const auto check = [&](bool done, const char* what) {
+        if (!done || input->has_error()) {
+            refuse(OneLineReason(input->geterror(),
+                                 "the " + type + " reader could not " + std::string(what)));
+        }
+    };
+    // The whole description: the channels' names say what each holds.
+    OIIO::ImageSpec image;
+    check(input->open(path, image, config), "open it");
     const int channels = image.nchannels;
     if (image.width < 1 || image.height < 1 || channels < 1) {
         throw std::runtime_error("the layer image " + path + " has no usable size");
@@ -141,9 +152,8 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
     }
     std::vector<float> pixels(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
                               static_cast<size_t>(channels));
-    if (!input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data())) {
-        refuse(input->geterror());
-    }
+    check(input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data()),
+          "read its pixels");
     const ChannelRoles roles = RolesOf(image);
     const auto channel = [](const float* p, int index, float otherwise) {
         return index >= 0 ? p[index] : otherwise;

@@ -47,59 +47,6 @@ class CheckedWrites final : public OIIO::Filesystem::IOProxy {
                              " is not one");
 }
 
-// Some writers report success over a file they could not make (OpenImageIO's JPEG 2000 writer
-// leaves a bare header for images under 32 pixels on a side), so the written bytes must read
-// back whole, at the image's size, with its colour and maybe its alpha, before they replace
-// the file. Answers the channels read: 4, or 3 where the file holds no alpha.
-int ReadBack(const host::OutputFile& file, const std::string& format, int width, int height) {
-    const auto fail = [&](const std::string& reason) {
-        throw std::runtime_error("cannot write " + file.Target() + ": the " + format +
-                                 " file written does not read back (" +
-                                 (reason.empty() ? "its reader failed" : reason) + ")");
-    };
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> written(file.OpenWritten(), std::fclose);
-    if (!written) {
-        fail(std::strerror(errno));
-    }
-    // Some readers take only proxies of this kind.
-    OIIO::Filesystem::IOFile bytes(written.get(), OIIO::Filesystem::IOProxy::Read);
-    auto input = OIIO::ImageInput::create(format);
-    if (!input) {
-        fail(OIIO::geterror());
-    }
-    // Without the proxy the reader would open the target by name: the old file.
-    if (!input->supports("ioproxy") || !input->set_ioproxy(&bytes)) {
-        RefuseUncheckedType(file.Target(), format);
-    }
-    OIIO::ImageSpec image;
-    if (!input->open(file.Target(), image)) {
-        fail(input->geterror());
-    }
-    const int channels = image.nchannels;
-    if (image.width != width || image.height != height || (channels != 4 && channels != 3)) {
-        fail("it holds " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-             " pixels of " + std::to_string(channels) + " channels, not " + std::to_string(width) +
-             "x" + std::to_string(height) + " of 4 or 3");
-    }
-    bool read = true;
-    if (image.tile_width != 0) {
-        std::vector<std::byte> pixels(image.image_bytes(true));
-        read = input->read_image(0, 0, 0, channels, OIIO::TypeDesc::UNKNOWN, pixels.data());
-    } else {
-        // In bands of rows, so that a large frame is not held twice.
-        constexpr int Band = 64;
-        std::vector<std::byte> rows(image.scanline_bytes(true) * Band);
-        for (int y = 0; y < height && read; y += Band) {
-            read = input->read_scanlines(0, 0, image.y + y, image.y + std::min(height, y + Band), 0,
-                                         0, channels, OIIO::TypeDesc::UNKNOWN, rows.data());
-        }
-    }
-    if (!read) {
-        fail(input->geterror());
-    }
-    return channels;
-}
-
 template <typename Channel>
 bool AllOpaque(const void* pixels, size_t count, Channel full) {
     const Channel* channel = static_cast<const Channel*>(pixels);
@@ -131,6 +78,76 @@ OIIO::TypeDesc PixelType(ChannelDepth depth) {
         default:
             return OIIO::TypeDesc::FLOAT;
     }
+}
+
+// The name the written bytes are read back under, which the reader's messages use: they are
+// not yet the target's.
+constexpr const char* WrittenName = "the written file";
+
+// Some writers report success over a file they could not make (OpenImageIO's JPEG 2000 writer
+// leaves a bare header for images under 32 pixels on a side), so the written bytes must read
+// back whole, at the image's size, with its colour and maybe its alpha, before they replace
+// the file. Answers whether a pixel read back is not opaque: false where the file holds no
+// alpha, or one its writer did not keep (OpenImageIO's GIF writer writes 255 throughout).
+bool ReadBack(const host::OutputFile& file, const std::string& format, int width, int height) {
+    const auto fail = [&](const std::string& reason) {
+        throw std::runtime_error("cannot write " + file.Target() + ": the " + format +
+                                 " file written does not read back (" + reason + ")");
+    };
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> written(file.OpenWritten(), std::fclose);
+    if (!written) {
+        fail(std::strerror(errno));
+    }
+    // Some readers take only proxies of this kind.
+    OIIO::Filesystem::IOFile bytes(written.get(), OIIO::Filesystem::IOProxy::Read);
+    auto input = OIIO::ImageInput::create(format);
+    if (!input) {
+        fail(OneLineReason(OIIO::geterror(), "OpenImageIO has no " + format + " reader"));
+    }
+    // Without the proxy the reader would open the target by name: the old file.
+    if (!input->supports("ioproxy") || !input->set_ioproxy(&bytes)) {
+        RefuseUncheckedType(file.Target(), format);
+    }
+    // A reader may report success with errors pending (TIFF's on a cut file).
+    const auto check = [&](bool done, const char* what) {
+        if (!done || input->has_error()) {
+            fail(OneLineReason(input->geterror(), std::string("its reader could not ") + what));
+        }
+    };
+    OIIO::ImageSpec image;
+    check(input->open(WrittenName, image), "open it");
+    const int channels = image.nchannels;
+    if (image.width != width || image.height != height || (channels != 4 && channels != 3)) {
+        fail("it holds " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+             " pixels of " + std::to_string(channels) + " channels, not " + std::to_string(width) +
+             "x" + std::to_string(height) + " of 4 or 3");
+    }
+    // In bands of rows (of tiles, for a tiled file), so that a large frame is not held twice.
+    // 8- and 16-bit files are read as they are, other types as float, in which an opaque alpha
+    // reads as 1.
+    const ChannelDepth depth = image.format == OIIO::TypeDesc::UINT8    ? ChannelDepth::Bits8
+                               : image.format == OIIO::TypeDesc::UINT16 ? ChannelDepth::Bits16
+                                                                        : ChannelDepth::Float;
+    const OIIO::TypeDesc type = PixelType(depth);
+    const int band = image.tile_width != 0 ? std::max(image.tile_height, 1) : 64;
+    std::vector<std::byte> rows(static_cast<size_t>(width) * static_cast<size_t>(band) *
+                                static_cast<size_t>(channels) * type.size());
+    bool transparent = false;
+    for (int y = 0; y < height; y += band) {
+        const int end = std::min(height, y + band);
+        if (image.tile_width != 0) {
+            check(input->read_tiles(0, 0, image.x, image.x + width, image.y + y, image.y + end,
+                                    image.z, image.z + 1, 0, channels, type, rows.data()),
+                  "read its pixels");
+        } else {
+            check(input->read_scanlines(0, 0, image.y + y, image.y + end, image.z, 0, channels,
+                                        type, rows.data()),
+                  "read its pixels");
+        }
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(end - y);
+        transparent = transparent || (channels == 4 && !AllOpaque(rows.data(), count, depth));
+    }
+    return transparent;
 }
 
 // The deepest channel type the format holds for the depth: PNG has no float, and EXR has no
@@ -173,15 +190,49 @@ std::string DepthName(OIIO::TypeDesc type) {
     }
 }
 
+// "an openexr", "a png": the names of the types written start with a vowel sound exactly
+// where they start with a vowel.
+std::string WithArticle(const std::string& format) {
+    return (format.find_first_of("aeiou") == 0 ? "an " : "a ") + format;
+}
+
 }  // namespace
+
+std::string OneLineReason(const std::string& message, const std::string& otherwise) {
+    // A reader may repeat one error for every strip of a damaged file: the first few say why.
+    constexpr int Shown = 3;
+    std::string line;
+    int parts = 0;
+    for (size_t start = 0; start < message.size();) {
+        const size_t end = std::min(message.find('\n', start), message.size());
+        const size_t first = message.find_first_not_of(" \t\r", start);
+        if (first < end) {
+            const size_t last = message.find_last_not_of(" \t\r", end - 1);
+            if (++parts <= Shown) {
+                line += (line.empty() ? "" : "; ") + message.substr(first, last + 1 - first);
+            }
+        }
+        start = end + 1;
+    }
+    if (parts > Shown) {
+        line += "; and " + std::to_string(parts - Shown) + " more";
+    }
+    return line.empty() ? otherwise : line;
+}
 
 ImageLosses WriteRgbaImage(const std::string& path, int width, int height, ChannelDepth depth,
                            const void* pixels) {
     auto output = OIIO::ImageOutput::create(path);
     if (!output) {
-        throw std::runtime_error("cannot write " + path + ": " + OIIO::geterror());
+        throw std::runtime_error(
+            "cannot write " + path + ": " +
+            OneLineReason(OIIO::geterror(), "OpenImageIO has no writer for its extension"));
     }
     const std::string format = output->format_name();
+    if (format == NullType) {
+        throw std::runtime_error("cannot write " + path +
+                                 ": the null type writes no file, only discards the image");
+    }
     if (!output->supports("ioproxy")) {
         RefuseUncheckedType(path, format);
     }
@@ -192,38 +243,40 @@ ImageLosses WriteRgbaImage(const std::string& path, int width, int height, Chann
         std::unique_ptr<OIIO::ImageOutput>& output;
         ~EndsFirst() { output.reset(); }
     } ends_first{output};
-    const auto fail = [&] {
+    const auto fail = [&](const std::string& what) {
         std::string reason = file.Failure();
         if (reason.empty()) {
-            reason = output->geterror();
+            reason =
+                OneLineReason(output->geterror(), "the " + format + " writer could not " + what);
         }
-        throw std::runtime_error("cannot write " + path + ": " +
-                                 (reason.empty() ? "the image writer failed" : reason));
+        throw std::runtime_error("cannot write " + path + ": " + reason);
     };
     OIIO::ImageSpec image(width, height, 4, FileType(format, depth));
     image.attribute("oiio:UnassociatedAlpha", 1);
     if (!output->set_ioproxy(&writes) || !output->open(path, image)) {
-        fail();
+        fail("start the file");
     }
     const OIIO::TypeDesc written = output->spec().format;
     // Some writers report success over writes that failed: the first failure is the reason.
-    if (!output->write_image(PixelType(depth), pixels) || !output->close() ||
-        !file.Failure().empty()) {
-        fail();
+    if (!output->write_image(PixelType(depth), pixels)) {
+        fail("write the image");
     }
-    // A type without alpha, such as JPEG, holds the colour only; some writers leave out an
-    // alpha that is opaque throughout.
-    const bool alpha = ReadBack(file, format, width, height) == 4;
+    if (!output->close() || !file.Failure().empty()) {
+        fail("finish the file");
+    }
+    // A type without alpha, such as JPEG, holds the colour only, and some writers drop the
+    // alpha they are given: the loss shows in what reads back.
+    const bool transparent = ReadBack(file, format, width, height);
     file.Commit();
     ImageLosses losses;
     if (!Holds(written, depth)) {
-        losses.depth = "a " + format + " file holds no " + DepthName(PixelType(depth)) +
+        losses.depth = WithArticle(format) + " file holds no " + DepthName(PixelType(depth)) +
                        " channels: " + path + " is written with " + DepthName(written) +
                        " channels";
     }
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (!alpha && !AllOpaque(pixels, count, depth)) {
-        losses.alpha = "a " + format + " file holds no alpha: " + path +
+    if (!transparent && !AllOpaque(pixels, count, depth)) {
+        losses.alpha = WithArticle(format) + " file holds no alpha: " + path +
                        " is written without its transparency";
     }
     return losses;

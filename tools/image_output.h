@@ -15,7 +15,7 @@ enum class ChannelDepth { Bits8, Bits16, Float };
 // when nothing of that kind was lost.
 struct ImageLosses {
     std::string depth;  // the file's channels are shallower than the pixels'
-    std::string alpha;  // the file holds no alpha, and some pixels are not opaque
+    std::string alpha;  // some pixels are not opaque, and the file reads back opaque throughout
 };
 
 // Writes width x height straight red, green, blue, alpha pixels, row by row from the top.
@@ -26,5 +26,14 @@ struct ImageLosses {
 // PATH: reason"); a failed write leaves an existing file at `path` unchanged.
 ImageLosses WriteRgbaImage(const std::string& path, int width, int height, ChannelDepth depth,
                            const void* pixels);
+
+// An OpenImageIO message as one line of a message for the user: its lines (it joins several
+// errors with newlines) joined by "; ", the first three of them only; or `otherwise` where it
+// is empty, as some readers and writers fail without a word.
+std::string OneLineReason(const std::string& message, const std::string& otherwise);
+
+// The type OpenImageIO names "null" makes up an image from any file and writes none: no image
+// file is read or written as it.
+constexpr const char* NullType = "null";
 
 }  // namespace tool

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,10 @@ TEST_F(RenderToolTest, ReadsLayerChannelsByTheirMeaning) {
         {"grey_alpha.png", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2"},
         {"grey_depth.exr", {"Y", "Z"}, {0.6f, 0.2f}, "0.6,0.6,0.6,1"},
         {"UPPER.PNG", {"R", "G", "B", "A"}, {0.8f, 0.2f, 0.4f, 0.6f}, "0.8,0.2,0.4,0.6"},
+        // Names, not positions: grey second, colour without red, colour beside grey.
+        {"depth_grey.exr", {"X", "Y"}, {0.2f, 0.4f}, "0.4,0.4,0.4,1"},
+        {"green_blue.exr", {"G", "B"}, {0.4f, 0.6f}, "0,0.4,0.6,1"},
+        {"red_grey.exr", {"R", "Y"}, {0.2f, 0.4f}, "0.2,0,0,1"},
     };
     const std::string frame = "--size 16x16 --set ColorizeMode=2 ";
     const auto reference = [&](const std::string& layer) {
@@ -298,6 +303,22 @@ TEST_F(RenderToolTest, TakesLayerFilesUpToTheEffectsLimit) {
     }
 }
 
+// A 256x256 TIFF of noise cut to half its length: its directory is whole, its strips are not.
+void WriteCutTiff(const std::string& path) {
+    OIIO::ImageSpec image(256, 256, 3, OIIO::TypeDesc::UINT8);
+    std::vector<unsigned char> pixels(image.image_bytes());
+    std::mt19937 random(1);
+    for (unsigned char& p : pixels) {
+        p = static_cast<unsigned char>(random());
+    }
+    auto output = OIIO::ImageOutput::create(path);
+    ASSERT_TRUE(output && output->open(path, image)) << path;
+    ASSERT_TRUE(output->write_image(OIIO::TypeDesc::UINT8, pixels.data())) << path;
+    ASSERT_TRUE(output->close()) << path;
+    output.reset();
+    fs::resize_file(path, fs::file_size(path) / 2);
+}
+
 TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
     std::ofstream(In("sparse.so")).close();
     fs::resize_file(In("sparse.so"), uintmax_t{4} << 30);  // 4 GiB of holes
@@ -343,6 +364,16 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         {"--layer1 /dev/zero", "cannot read the layer image /dev/zero: not a regular file"},
         {"--layer1 " + In("photo"), "its name has no image file extension"},
         {"--layer1 " + In("photo.nosuchtype"), "its name has no image file extension"},
+        // OpenImageIO's null type makes an image up from any file.
+        {"--size 8x8 -o " + In("l.png") + " --layer1 " + In("noise.null"),
+         "cannot read the layer image " + In("noise.null") + ": the null type makes up an image"},
+        // Damaged files: a reader that reports success over errors, and ones that give no reason.
+        {"--size 8x8 -o " + In("l.png") + " --layer1 " + In("cut.tif"),
+         "cannot read the layer image " + In("cut.tif") + ": TIFF"},
+        {"--size 8x8 -o " + In("l.png") + " --layer1 " + In("cut.ppm"),
+         "cannot read the layer image " + In("cut.ppm") + ": the pnm reader could not read its"},
+        {"--size 8x8 -o " + In("l.png") + " --layer1 " + In("damaged.vdb"),
+         "cannot read the layer image " + In("damaged.vdb") + ": the openvdb reader could not"},
         {"--size 8x8 -o " + In("no/such/dir/out.png"), "cannot write"},
         // The module option after the subcommand is the module used.
         {"--module " + In("missing.so"),
@@ -377,9 +408,11 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         {"--size 8x8 --set Layer1=16384x16384@32 -o " + In("huge.png"),
          "out of memory for --set Layer1=16384x16384@32", 4000000},
     };
-    for (const char* name : {"photo", "photo.nosuchtype"}) {
+    for (const char* name : {"photo", "photo.nosuchtype", "noise.null", "damaged.vdb"}) {
         std::ofstream(In(name), std::ios::binary) << std::string(4096, '\0');
     }
+    std::ofstream(In("cut.ppm"), std::ios::binary) << "P6\n8 8\n255\nabc";
+    WriteCutTiff(In("cut.tif"));
     for (const auto& c : cases) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         if (c.memory_kb != 0) {
@@ -405,6 +438,8 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos)
             << c.arguments << ": " << run.output;
+        EXPECT_EQ(run.output.find(": \n"), std::string::npos)
+            << c.arguments << ": a reason is missing: " << run.output;
         if (c.resident_mb != 0) {
             EXPECT_LE(run.peak_resident_kb, c.resident_mb * 1024) << c.arguments;
         }

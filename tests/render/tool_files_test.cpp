@@ -80,6 +80,8 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
          "the jpeg2000 file written does not read back"},
         {"render --size 31x64 --depth 16 -o", "small.j2k", GoodFile,
          "the jpeg2000 file written does not read back"},
+        // OpenImageIO's null type discards the image and would read one up.
+        {"render --size 8x8 -o", "frame.null", GoodFile, "the null type writes no file"},
     };
     const std::string good = "a good file from an earlier run";
     for (const Case& c : cases) {
@@ -92,9 +94,14 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
             RunKavel(c.arguments + " " + In(c.target), c.kind == TooLarge ? c.limit : "");
         const std::string what = c.arguments + " " + c.target + ": " + run.output;
         EXPECT_EQ(run.status, 1) << what;
-        EXPECT_NE(run.output.find("kavel: cannot write " + In(c.target) + ": " + c.message),
-                  std::string::npos)
-            << what;
+        const size_t message =
+            run.output.find("kavel: cannot write " + In(c.target) + ": " + c.message);
+        EXPECT_NE(message, std::string::npos) << what;
+        // One line, which names the target only as the file not written.
+        if (message != std::string::npos) {
+            EXPECT_EQ(Count(run.output.substr(message), "\n"), 1u) << what;
+        }
+        EXPECT_EQ(Count(run.output, In(c.target)), 1u) << what;
         EXPECT_EQ(run.output.find("wrote " + In(c.target)), std::string::npos) << what;
         EXPECT_EQ(run.output.find("saved " + In(c.target)), std::string::npos) << what;
         if (c.kind == LinkToDevFull) {
@@ -165,6 +172,7 @@ TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthAndAlphaWhereTheirTypeCan) {
         std::string format;
         std::string channels;
         unsigned warnings;  // of what the file could not hold: depth, alpha
+        std::string article = "a";
     };
     const Case cases[] = {
         {"render --size 48x32 --depth 8", "d8.png", "png", "uint8", 0},
@@ -181,6 +189,11 @@ TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthAndAlphaWhereTheirTypeCan) {
         {"render --size 48x32 --depth 8" + Cut, "cut.jpg", "jpeg", "uint8", 1},
         {"render --size 48x32 --depth 16" + Cut, "cut16.jpg", "jpeg", "uint8", 2},
         {"render --size 48x32 --depth 8" + Cut, "cut.png", "png", "uint8", 0},
+        // GIF's writer keeps no alpha but reads back four channels, all opaque.
+        {"render --size 48x32 --depth 8", "opaque.gif", "gif", "uint8", 0},
+        {"render --size 48x32 --depth 8" + Cut, "cut.gif", "gif", "uint8", 1},
+        // IFF keeps the alpha, in tiles of 64x64 that read back in bands.
+        {"render --size 100x70 --depth 32" + Cut, "cut.iff", "iff", "uint8", 1, "an"},
         {"controls", "panel.exr", "openexr", "half", 0},
         {"controls", "panel.tif", "tiff", "uint8", 0},
     };
@@ -191,7 +204,9 @@ TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthAndAlphaWhereTheirTypeCan) {
         const ImageFacts image = ReadImage(In(c.file));
         EXPECT_EQ(image.format, c.format) << what;
         EXPECT_EQ(image.channels, c.channels) << what;
-        EXPECT_EQ(Count(run.output, "kavel: warning: a " + c.format + " file holds no"), c.warnings)
+        EXPECT_EQ(
+            Count(run.output, "kavel: warning: " + c.article + " " + c.format + " file holds no"),
+            c.warnings)
             << what;
         EXPECT_EQ(Count(run.output, "warning:"), c.warnings) << what;
     }
