@@ -108,21 +108,25 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     }
     FindDestination();
 
-    // O_EXCL: a name that exists, a planted link among them, is never opened. Only the owner
-    // may read the file until it is complete.
+    // Created with O_EXCL: a name that exists, a planted link among them, is never opened. Only
+    // the owner may read the file until it is complete.
     const std::string directory = DirectoryOf(destination_);
     // The temporary name stays within NAME_MAX however long the target's name is.
     const std::string name = NameOf(destination_).substr(0, NAME_MAX - 8);
     for (int tries = 0; fd_ < 0; ++tries) {
         std::string candidate = Within(directory, "." + name + "." + RandomPart());
-        fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        listed_.emplace(candidate, O_RDWR | O_CLOEXEC, 0600);
+        fd_ = listed_->Descriptor();
         if (fd_ >= 0) {
             temporary_ = std::move(candidate);
-        } else if (errno != EEXIST || tries == NameTries) {
-            Fail("cannot create a file in " + directory + ": " + SystemError(errno));
+            continue;
+        }
+        const int error = listed_->Error();
+        listed_.reset();
+        if (error != EEXIST || tries == NameTries) {
+            Fail("cannot create a file in " + directory + ": " + SystemError(error));
         }
     }
-    listed_.emplace(temporary_);
 }
 
 void OutputFile::FindDestination() {

@@ -1,5 +1,8 @@
 #include "host/temporary_files.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,18 +17,40 @@ namespace {
 // Many more than the render threads that may each write a frame at once.
 constexpr int Slots = 256;
 
+// Signals that end a process by default, those GNU sort cleans up after too. Not SIGXFSZ: the
+// tool ignores it, so that a write beyond the size limit fails and is reported.
+constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGTERM,
+                                 SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU};
+
 // Each name is set once and freed only after its slot is emptied. A handler sets `ending` before
-// it reads the slots, and from then on no name is freed: one it read may still be in use. Both
-// sides use sequentially consistent order, so that either a handler sees a name or its owner
-// sees `ending`.
+// it reads the slots, and from then on no name is freed: one it read may still be in use.
+// `creating` counts the threads between creating a file and listing it; a handler waits until
+// none is, and a thread that counts itself in after `ending` was set creates nothing. Every
+// access is sequentially consistent, so that either a handler sees a name or a count, or the
+// thread sees `ending`.
 std::atomic<char*> names[Slots] = {};
 std::atomic<bool> ending{false};
-static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+std::atomic<int> creating{0};
+static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free,
               "a signal handler may use only lock-free atomics");
+
+sigset_t EndingSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : EndingSignals) {
+        sigaddset(&set, number);
+    }
+    return set;
+}
 
 void RemoveAndEnd(int number) {
     const int error = errno;
     ending.store(true);
+    // The creating threads block these signals, so none of them is this thread.
+    while (creating.load() != 0) {
+        ::poll(nullptr, 0, 1);
+    }
     for (std::atomic<char*>& slot : names) {
         if (const char* name = slot.load()) {
             ::unlink(name);
@@ -40,48 +65,62 @@ void RemoveAndEnd(int number) {
 }  // namespace
 
 void RemoveTemporaryFilesOnSignals() {
-    for (const int number : {SIGINT, SIGTERM}) {
+    const sigset_t ending_signals = EndingSignalSet();
+    for (const int number : EndingSignals) {
         struct sigaction old {};
-        if (::sigaction(number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+        if (::sigaction(number, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) {
             continue;
         }
         struct sigaction action {};
         action.sa_handler = RemoveAndEnd;
-        sigemptyset(&action.sa_mask);
+        action.sa_mask = ending_signals;  // one handler at a time on a thread
         ::sigaction(number, &action, nullptr);
     }
 }
 
-ListedTemporaryFile::ListedTemporaryFile(const std::string& path) {
-    char* name = ::strdup(path.c_str());
-    for (int i = 0; name != nullptr && i < Slots && slot_ < 0; ++i) {
+ListedTemporaryFile::ListedTemporaryFile(const std::string& path, int flags, mode_t mode)
+    // Copied before counting in: a handler waiting for this thread may have interrupted one
+    // that holds the allocator's lock.
+    : name_(::strdup(path.c_str())) {
+    // No handler runs on this thread while it counts as creating: it would wait for itself.
+    const sigset_t ending_signals = EndingSignalSet();
+    sigset_t old;
+    ::pthread_sigmask(SIG_BLOCK, &ending_signals, &old);
+    creating.fetch_add(1);
+    const bool stopped = ending.load();
+    if (!stopped) {
+        fd_ = ::open(path.c_str(), O_CREAT | O_EXCL | flags, mode);
+        error_ = fd_ < 0 ? errno : 0;
+    }
+    // Only a file that this call created is listed: after a clash the name is another's.
+    for (int i = 0; fd_ >= 0 && name_ != nullptr && i < Slots && slot_ < 0; ++i) {
         char* empty = nullptr;
-        if (names[i].compare_exchange_strong(empty, name)) {
+        if (names[i].compare_exchange_strong(empty, name_)) {
             slot_ = i;
         }
     }
-    if (slot_ < 0) {
-        std::free(name);  // the file is still written, only not removed by a signal
-        return;
-    }
-    if (ending.load()) {
-        // A handler is ending the process and may have read the slots before this name was in
-        // them: remove the file here and wait for the end.
-        ::unlink(name);
+    creating.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (stopped) {
+        // A handler is ending the process.
         for (;;) {
             ::pause();
         }
     }
+    if (slot_ < 0) {
+        std::free(name_);  // a file made is still written, only not removed by a signal
+        name_ = nullptr;
+    }
 }
 
 ListedTemporaryFile::~ListedTemporaryFile() {
-    if (slot_ < 0) {
-        return;
+    if (slot_ >= 0) {
+        names[slot_].store(nullptr);
+        if (ending.load()) {
+            return;  // a handler may be reading the name
+        }
     }
-    char* name = names[slot_].exchange(nullptr);
-    if (!ending.load()) {
-        std::free(name);
-    }
+    std::free(name_);
 }
 
 }  // namespace host

@@ -1,23 +1,31 @@
 // Output files replace their target whole or not at all: where each kind of target is
-// written, what is refused, and that a failed write leaves the old file and no temporary one.
+// written, what is refused, and that a failed write or a signal that ends the process leaves the
+// old file and no temporary one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "host/output_file.h"
+#include "host/temporary_files.h"
 
 namespace {
 
@@ -235,6 +243,101 @@ TEST_F(OutputFileTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryOne) {
     }
     EXPECT_EQ(Contents(dir_ / "good.bin"), "good");
     EXPECT_EQ(Names(), std::vector<std::string>{"good.bin"});
+}
+
+// What the writers in WriteUntilEnded put in every file.
+const std::string Written = "the whole of a file";
+
+// Creates, writes, commits or drops files without a pause. Stops at a failure, as a render
+// thread does: a handler ending the process may have removed the file it commits.
+void WriteFiles(const fs::path& dir, int thread) {
+    try {
+        for (unsigned k = 0;; ++k) {
+            host::OutputFile file(
+                (dir / ("t" + std::to_string(thread) + "_" + std::to_string(k % 4))).string());
+            file.WriteAt(Written.data(), Written.size(), 0);
+            if (k % 2 == 0) {
+                file.Commit();
+            }
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+// Eight threads writing files until the signal `number` ends the process. The first thread is
+// one of them, as in the tool: a handler may run on any.
+[[noreturn]] void WriteUntilEnded(const fs::path& dir, int number) {
+    // As a process starts that did not inherit it ignored or blocked.
+    ::signal(number, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT and SIGXCPU dump core by default
+    host::RemoveTemporaryFilesOnSignals();
+    for (int thread = 1; thread < 8; ++thread) {
+        std::thread(WriteFiles, dir, thread).detach();
+    }
+    WriteFiles(dir, 0);
+    for (;;) {
+        ::pause();
+    }
+}
+
+TEST_F(OutputFileTest, ASignalThatEndsTheProcessLeavesNoTemporaryFile) {
+    const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGTERM,
+                           SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU};
+    // Each signalled a little later after the first file shows: with eight threads creating
+    // files all the time, the signal often comes while one is.
+    constexpr int Runs = 20;
+    // Guards against a child that never writes or never ends.
+    constexpr auto Step = std::chrono::milliseconds(1);
+    constexpr int Steps = 60000;
+    for (const int number : signals) {
+        for (int run = 0; run < Runs; ++run) {
+            const std::string what =
+                std::string(strsignal(number)) + ", run " + std::to_string(run);
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0) << std::strerror(errno);
+            if (child == 0) {
+                WriteUntilEnded(dir_, number);
+            }
+            bool shown = false;
+            for (int i = 0; i < Steps && !shown; ++i) {
+                shown = !Names().empty();
+                if (!shown) {
+                    std::this_thread::sleep_for(Step);
+                }
+            }
+            EXPECT_TRUE(shown) << what << ": no file was written";
+            std::this_thread::sleep_for(std::chrono::microseconds(run % 10 * 200));
+            ::kill(child, number);
+            int status = 0;
+            pid_t ended = 0;
+            for (int i = 0; i < Steps && ended == 0; ++i) {
+                ended = ::waitpid(child, &status, WNOHANG);
+                if (ended == 0) {
+                    std::this_thread::sleep_for(Step);
+                }
+            }
+            if (ended == 0) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                ADD_FAILURE() << what << ": the signal did not end the process";
+            }
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number)
+                << what << ": status " << status;
+            for (const std::string& name : Names()) {
+                EXPECT_NE(name.front(), '.') << what << ": left behind: " << name;
+                if (name.front() != '.') {
+                    EXPECT_EQ(Contents(dir_ / name), Written) << what << ": " << name;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

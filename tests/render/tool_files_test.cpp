@@ -137,25 +137,49 @@ TEST_F(ToolFilesTest, WritingThroughALinkReplacesTheFileItLeadsTo) {
 }
 
 TEST_F(ToolFilesTest, ASequenceEndedBySignalLeavesOnlyWholeFrames) {
-    const std::pair<std::string, std::string> cases[] = {{"TERM", "143"}, {"INT", "130"}};
-    for (const auto& [signal, status] : cases) {
+    // Far longer than the wait for the signal.
+    const std::string sequence = "--depth 16 --frames 0-9999";
+    const struct {
+        std::string signal;
+        std::string status;  // the shell's for a process the signal ended
+        std::string arguments;
+        bool sent = true;  // else the tool meets it: its standard error is a pipe no one reads
+    } cases[] = {
+        {"TERM", "143", sequence},
+        {"INT", "130", sequence},
+        {"HUP", "129", sequence},
+        // At the warning, after the first frame, that a PNG file holds no float channels.
+        {"PIPE", "141", "--depth 32 --frames 0-39", false},
+    };
+    for (const auto& c : cases) {
         fs::remove_all(dir_);
         fs::create_directory(dir_);
-        // The signal comes once a frame's temporary file shows (or after a minute), whether that
-        // write is still going on or already done. A background job ignores SIGINT unless reset.
-        const ToolRun run = RunKavel(
-            "render --size 1024x1024 --depth 16 --threads 3 --frames 0-9999 -o " +
-                In("f#####.png") + " & pid=$!; i=0; while [ $i -lt 6000 ] && ! ls -A " +
-                dir_.string() + " | grep -q '^[.]'; do sleep 0.01; i=$((i+1)); done; kill -" +
-                signal + " $pid; wait $pid; echo ended: $?; )",
-            "( env --default-signal=INT ");
-        EXPECT_NE(run.output.find("ended: " + status + "\n"), std::string::npos)
-            << signal << ": " << run.output;
-        EXPECT_EQ(LeftOver(), std::vector<std::string>{}) << signal;
+        std::string render =
+            "render --size 1024x1024 --threads 3 " + c.arguments + " -o " + In("f#####.png");
+        // A background job ignores SIGINT, and the test's process may ignore SIGPIPE, unless
+        // they are reset.
+        std::string setup = "( env --default-signal ";
+        if (c.sent) {
+            // The signal comes once a frame's temporary file shows (or after a minute), whether
+            // that write is still going on or already done.
+            render += " & pid=$!; i=0; while [ $i -lt 6000 ] && ! ls -A " + dir_.string() +
+                      " | grep -q '^[.]'; do sleep 0.01; i=$((i+1)); done; kill -" + c.signal +
+                      " $pid; wait $pid";
+        } else {
+            // Opened while it had a reader, which is gone before the tool starts.
+            const std::string pipe = In("pipe");
+            setup = "( mkfifo " + pipe + " && exec 5<>" + pipe + " 6>" + pipe + " 5<&- && rm " +
+                    pipe + " && env --default-signal ";
+            render += " 2>&6";
+        }
+        const ToolRun run = RunKavel(render + "; echo ended: $?; )", setup);
+        EXPECT_NE(run.output.find("ended: " + c.status + "\n"), std::string::npos)
+            << c.signal << ": " << run.output;
+        EXPECT_EQ(LeftOver(), std::vector<std::string>{}) << c.signal;
         for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().filename().string().front() != '.') {
+            if (entry.is_regular_file() && entry.path().filename().string().front() != '.') {
                 EXPECT_EQ(ReadImage(entry.path()).pixels.size(), 1024u * 1024 * 4)
-                    << signal << ": " << entry.path().filename();
+                    << c.signal << ": " << entry.path().filename();
             }
         }
     }
