@@ -80,6 +80,8 @@ std::string ModuleCopy(const std::string& path,
 // not, so that they never decide a row that works. Under the sanitizers, whose shadow memory
 // does not fit an address-space cap, the sanitizer ends the tool at a resident size instead.
 std::string RunawayGuards() {
+    // Refusing a module file takes the tool 0.4 s of processor time, 1.0 to 2.6 s under ASan
+    // beside other tests: a hang guard more than twenty times that.
     const std::string processor = "ulimit -t 60 && ";
 #if defined(__SANITIZE_ADDRESS__)
     return processor + "ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=8192\" ";
