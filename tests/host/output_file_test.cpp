@@ -251,10 +251,19 @@ const std::string Written = "the whole of a file";
 // Creates, writes, commits or drops files without a pause. Stops at a failure, as a render
 // thread does: a handler ending the process may have removed the file it commits.
 void WriteFiles(const fs::path& dir, int thread) {
+    // Four names of the thread's own, written in turn. Appended piece by piece: GCC 12 at -O3
+    // takes "t" + std::to_string(thread) for an overlapping copy (-Wrestrict).
+    std::vector<std::string> targets;
+    for (int slot = 0; slot < 4; ++slot) {
+        std::string name = "t";
+        name += std::to_string(thread);
+        name += '_';
+        name += std::to_string(slot);
+        targets.push_back((dir / name).string());
+    }
     try {
         for (unsigned k = 0;; ++k) {
-            host::OutputFile file(
-                (dir / ("t" + std::to_string(thread) + "_" + std::to_string(k % 4))).string());
+            host::OutputFile file(targets[k % 4]);
             file.WriteAt(Written.data(), Written.size(), 0);
             if (k % 2 == 0) {
                 file.Commit();
