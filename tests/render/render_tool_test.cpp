@@ -47,10 +47,12 @@ std::string AsOwnUser() {
 }
 
 // A copy of the built module at `path` whose ELF header, section name table header and property
-// section header `change` edits.
+// section header `change` edits, with `trailing` zero bytes after it.
 std::string ModuleCopy(const std::string& path,
-                       const std::function<void(Elf64_Ehdr&, Elf64_Shdr&, Elf64_Shdr&)>& change) {
+                       const std::function<void(Elf64_Ehdr&, Elf64_Shdr&, Elf64_Shdr&)>& change,
+                       size_t trailing = 0) {
     std::string bytes = Contents(KAVEL_MODULE_FILE);
+    bytes.resize(bytes.size() + trailing);
     Elf64_Ehdr header;
     std::memcpy(&header, bytes.data(), sizeof header);
     const auto at = [&](size_t i) { return header.e_shoff + i * sizeof(Elf64_Shdr); };
@@ -324,7 +326,10 @@ void WriteCutTiff(const std::string& path) {
 TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
     std::ofstream(In("sparse.so")).close();
     fs::resize_file(In("sparse.so"), uintmax_t{4} << 30);  // 4 GiB of holes
-    const uint64_t module_size = fs::file_size(KAVEL_MODULE_FILE);
+    // More than the reader takes for a section, whatever the build: a module without debugging
+    // information is smaller than that alone.
+    constexpr size_t Padding = size_t{2} << 20;
+    const uint64_t padded_size = fs::file_size(KAVEL_MODULE_FILE) + Padding;
     // The task limit binds only an unprivileged user: root gives its folder to one of its own.
     const bool unprivileged = geteuid() == 0 && chown(dir_.c_str(), OwnUser(), OwnUser()) == 0 &&
                               tool_test::RunKavel("--help", AsOwnUser()).status == 0;
@@ -391,10 +396,12 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
                                            Elf64_Shdr&) { names.sh_size = uint64_t{1} << 40; }),
          "module file is damaged: its section name table claims 1099511627776 bytes"},
         {"--size 8x8 -o " + In("m.png") + " --module " +
-             ModuleCopy(In("resource.so"),
-                        [&](Elf64_Ehdr&, Elf64_Shdr&, Elf64_Shdr& resource) {
-                            resource.sh_size = module_size - resource.sh_offset;  // within the file
-                        }),
+             ModuleCopy(
+                 In("resource.so"),
+                 [&](Elf64_Ehdr&, Elf64_Shdr&, Elf64_Shdr& resource) {
+                     resource.sh_size = padded_size - resource.sh_offset;  // within the file
+                 },
+                 Padding),
          "module file is damaged: section '.pipl' claims"},
         {"--size 8x8 -o " + In("m.png") + " --module " +
              ModuleCopy(In("table.so"), [](Elf64_Ehdr& header, Elf64_Shdr&,
