@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +89,32 @@ bool IsAnotherUsersSharedLink(const std::string& path) {
            link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
 }
 
+// Where the kernel keeps a file's POSIX access list, when it has one beyond its permission bits.
+constexpr const char* AccessListAttribute = "system.posix_acl_access";
+
+// The file's access list as that attribute holds it: empty where it has none, or its file system
+// keeps none. False, with errno set, where it cannot be read.
+bool ReadAccessList(const std::string& path, std::string& list) {
+    for (;;) {
+        const ssize_t size = ::getxattr(path.c_str(), AccessListAttribute, nullptr, 0);
+        if (size < 0) {
+            list.clear();
+            return errno == ENODATA || errno == ENOTSUP;
+        }
+        list.resize(static_cast<size_t>(size));
+        const ssize_t read =
+            ::getxattr(path.c_str(), AccessListAttribute, list.data(), list.size());
+        if (read >= 0) {
+            list.resize(static_cast<size_t>(read));
+            return true;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+        // It grew since its size was asked: again.
+    }
+}
+
 // Six random letters and digits, so that names cannot be foreseen.
 std::string RandomPart() {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -157,6 +184,9 @@ void OutputFile::FindDestination() {
             mode_ = found.st_mode & 0777;
             owner_ = found.st_uid;
             group_ = found.st_gid;
+            if (!ReadAccessList(destination_, access_list_)) {
+                Fail("cannot read its access list: " + SystemError(errno));
+            }
             return;
         }
         if (errno == ELOOP) {
@@ -267,7 +297,17 @@ void OutputFile::Commit() {
         // Neither may be given: the file is the process's, as a new one would be.
     }
     // Only the complete file gets its mode: a replaced file keeps its own.
-    if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {
+    if (::fchmod(fd_, mode_) != 0) {
+        Fail(SystemError(errno));
+    }
+    // And its access list, as `sed -i` keeps it; after the mode, whose group bits would change
+    // the list's mask. A list that cannot be kept fails the write: the file would give rights
+    // that the list did not, and take others away.
+    if (!access_list_.empty() &&
+        ::fsetxattr(fd_, AccessListAttribute, access_list_.data(), access_list_.size(), 0) != 0) {
+        Fail("cannot keep its access list: " + SystemError(errno));
+    }
+    if (::fsync(fd_) != 0) {
         Fail(SystemError(errno));
     }
     const int fd = fd_;

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -126,9 +129,38 @@ TEST_F(OutputFileTest, WritesWhereTheTargetLeads) {
     }
 }
 
-// Until it is complete only its owner may read the file; then it has the permissions the file
-// it replaces had, never its set-user-ID, set-group-ID or sticky bit, and its owner and group
-// where the process may give them; or a new file's mode.
+// A POSIX access list as the kernel keeps it in a file's attribute: a version, then an entry of
+// tag, permissions and user or group for each, in the order of their tags.
+std::string AccessList(
+    std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>(value >> (8 * i) & 0xff);  // little-endian
+        }
+    };
+    put(2, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+constexpr const char* AccessListAttribute = "system.posix_acl_access";
+
+// The access list of the file; empty where it has none.
+std::string AccessListOf(const fs::path& path) {
+    std::string list(1024, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), AccessListAttribute, list.data(), list.size());
+    list.resize(size < 0 ? 0 : static_cast<size_t>(size));
+    return list;
+}
+
+// Until it is complete only its owner may read the file; then it has the permissions and access
+// list the file it replaces had, never its set-user-ID, set-group-ID or sticky bit, and its owner
+// and group where the process may give them; or a new file's mode.
 TEST_F(OutputFileTest, TheFileGetsItsModeAndOwnerOnlyOnceComplete) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -142,11 +174,28 @@ TEST_F(OutputFileTest, TheFileGetsItsModeAndOwnerOnlyOnceComplete) {
     };
     const std::pair<uid_t, gid_t> own{::geteuid(), ::getegid()};
     const std::pair<uid_t, gid_t> nobodys{65534, 65534};
+    // Tags of access list entries; entries that are not named have no user or group.
+    enum : std::uint16_t {
+        UserObj = 0x01,
+        User = 0x02,
+        GroupObj = 0x04,
+        Mask = 0x10,
+        Other = 0x20
+    };
+    constexpr std::uint32_t Unnamed = 0xffffffff;
+    // rw-r--r-- and one more user who may read and write, whose rights the mask lets through: the
+    // group's permission bits show the mask, rw-.
+    const std::string nobody_writes = AccessList({{UserObj, 6, Unnamed},
+                                                  {User, 6, 65534},
+                                                  {GroupObj, 4, Unnamed},
+                                                  {Mask, 6, Unnamed},
+                                                  {Other, 4, Unnamed}});
     const struct {
         const char* name;
         mode_t old;  // 0: no file yet
         mode_t after;
         std::pair<uid_t, gid_t> owner = {::geteuid(), ::getegid()};  // the old file's
+        std::string access_list = {};                                // the old file's
     } cases[] = {
         {"new.bin", 0, static_cast<mode_t>(0666 & ~mask)},
         {"narrow.bin", 0640, 0640},
@@ -155,6 +204,7 @@ TEST_F(OutputFileTest, TheFileGetsItsModeAndOwnerOnlyOnceComplete) {
         {"sticky.bin", 01644, 0644},
         // Root replaces another user's file as that user's, without its set-user-ID bit.
         {"nobodys.bin", 06755, 0755, nobodys},
+        {"listed.bin", 0644, 0664, own, nobody_writes},
     };
     for (const auto& c : cases) {
         if (c.owner != own && ::geteuid() != 0) {
@@ -165,6 +215,13 @@ TEST_F(OutputFileTest, TheFileGetsItsModeAndOwnerOnlyOnceComplete) {
             Put(dir_ / c.name, "old");
             ASSERT_EQ(::chown((dir_ / c.name).c_str(), c.owner.first, c.owner.second), 0);
             fs::permissions(dir_ / c.name, static_cast<fs::perms>(c.old));
+        }
+        if (!c.access_list.empty() &&
+            ::setxattr((dir_ / c.name).c_str(), AccessListAttribute, c.access_list.data(),
+                       c.access_list.size(), 0) != 0) {
+            std::printf("not run where files have no access lists: %s (%s)\n", c.name,
+                        std::strerror(errno));
+            continue;
         }
         host::OutputFile file((dir_ / c.name).string());
         ASSERT_TRUE(file.WriteAt("new", 3, 0));
@@ -178,6 +235,7 @@ TEST_F(OutputFileTest, TheFileGetsItsModeAndOwnerOnlyOnceComplete) {
         EXPECT_EQ(Contents(dir_ / c.name), "new") << c.name;
         EXPECT_EQ(mode(dir_ / c.name), c.after) << c.name;
         EXPECT_EQ(owner(dir_ / c.name), c.owner) << c.name;
+        EXPECT_EQ(AccessListOf(dir_ / c.name), c.access_list) << c.name;
     }
 }
 
