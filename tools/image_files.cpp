@@ -55,9 +55,7 @@ std::string ImageTypeOf(const std::string& path) {
 }
 
 // Which channels of a layer image hold its red, green, blue and alpha; -1 where it has none, so
-// that colour reads 0 and alpha 1 (opaque). Channels go by their names (R, G, B; Y for grey;
-// the alpha OpenImageIO finds), and only images that name no colour channel take the first
-// channels that are not alpha, one as grey or three as colour.
+// that colour reads 0 and alpha 1 (opaque).
 struct ChannelRoles {
     int red = -1;
     int green = -1;
@@ -65,7 +63,17 @@ struct ChannelRoles {
     int alpha = -1;
 };
 
-ChannelRoles RolesOf(const OIIO::ImageSpec& image) {
+// OpenEXR files name their channels, and the names say what each holds. Other types store no
+// names, or none that OpenImageIO passes on: it names their channels by their count (the two of
+// a grey and alpha Targa, SGI or RLA file R and G), and those names say nothing.
+bool NamesItsChannels(const std::string& type) {
+    return type == "openexr";
+}
+
+// Channels by their names: R, G, B; Y for grey where none of those is named; the alpha
+// OpenImageIO finds. Only an image that names none of R, G, B and Y takes the first channels
+// that are not alpha, one as grey or three as colour.
+ChannelRoles RolesByName(const OIIO::ImageSpec& image) {
     const int count = image.nchannels;
     ChannelRoles roles;
     roles.alpha =
@@ -102,6 +110,16 @@ ChannelRoles RolesOf(const OIIO::ImageSpec& image) {
         roles.red = roles.green = roles.blue = colour[0];
     }
     return roles;
+}
+
+// Channels by their count, as every type without names stores them: one is grey, two are grey
+// and alpha, three are red, green and blue, four red, green, blue and alpha; channels beyond
+// the fourth are left out.
+ChannelRoles RolesByCount(int count) {
+    if (count <= 2) {
+        return {0, 0, 0, count == 2 ? 1 : -1};
+    }
+    return {0, 1, 2, count >= 4 ? 3 : -1};
 }
 
 }  // namespace
@@ -154,7 +172,7 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
                               static_cast<size_t>(channels));
     check(input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data()),
           "read its pixels");
-    const ChannelRoles roles = RolesOf(image);
+    const ChannelRoles roles = NamesItsChannels(type) ? RolesByName(image) : RolesByCount(channels);
     const auto channel = [](const float* p, int index, float otherwise) {
         return index >= 0 ? p[index] : otherwise;
     };

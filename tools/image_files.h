@@ -11,8 +11,9 @@
 namespace tool {
 
 // The image's pixels as a world of the given format (8-bit, 16-bit or float). Channels are
-// taken by their meaning: grey images give equal red, green and blue, and images without an
-// alpha channel are opaque, whatever else they carry (depth, say). Only regular files whose
+// taken by their meaning, OpenEXR's by their names and other types' by their count: grey images
+// give equal red, green and blue, and images without an alpha channel are opaque, whatever else
+// they carry (depth, say). Only regular files whose
 // extension names an image type are read. Throws std::runtime_error with a message for the
 // user when the file cannot be read or is longer than host::MaxLayerSide on a side.
 std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_PixelFormat format);

@@ -155,10 +155,11 @@ TEST_F(RenderToolTest, TakesLayersFromImageFiles) {
     EXPECT_NE(Contents(In("layered.png")), "");
 }
 
-// A 16x16 image of one value per channel, with the channels' names.
+// A 16x16 image of one value per channel, with the channels' names (which only some types
+// keep), stored as `stored` where its type holds that.
 void WriteFlatImage(const std::string& path, const std::vector<std::string>& names,
-                    const std::vector<float>& values) {
-    OIIO::ImageSpec image(16, 16, static_cast<int>(values.size()), OIIO::TypeDesc::FLOAT);
+                    const std::vector<float>& values, OIIO::TypeDesc stored) {
+    OIIO::ImageSpec image(16, 16, static_cast<int>(values.size()), stored);
     image.channelnames = names;
     image.alpha_channel = -1;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -185,6 +186,7 @@ TEST_F(RenderToolTest, ReadsLayerChannelsByTheirMeaning) {
         std::vector<std::string> channels;
         std::vector<float> values;
         std::string layer;  // the colour and alpha meant
+        OIIO::TypeDesc stored = OIIO::TypeDesc::FLOAT;
     } cases[] = {
         {"rgbz.exr", {"R", "G", "B", "Z"}, {0.8f, 0.2f, 0.4f, 0.6f}, "0.8,0.2,0.4,1"},
         {"rgba.exr", {"R", "G", "B", "A"}, {0.8f, 0.2f, 0.4f, 0.6f}, "0.8,0.2,0.4,0.6"},
@@ -197,6 +199,14 @@ TEST_F(RenderToolTest, ReadsLayerChannelsByTheirMeaning) {
         {"depth_grey.exr", {"X", "Y"}, {0.2f, 0.4f}, "0.4,0.4,0.4,1"},
         {"green_blue.exr", {"G", "B"}, {0.4f, 0.6f}, "0,0.4,0.6,1"},
         {"red_grey.exr", {"R", "Y"}, {0.2f, 0.4f}, "0.2,0,0,1"},
+        // Types that keep no names: two channels are grey and alpha, whatever OpenImageIO names
+        // them (R and G here), and whether or not the file marks the second as alpha.
+        {"grey_alpha.tga", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
+        {"grey_alpha8.sgi", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
+        {"grey_alpha16.sgi", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT16},
+        {"grey_alpha.rla", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
+        {"grey_unmarked.tif", {"Y", "Z"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
+        {"grey_alpha.tif", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
     };
     const std::string frame = "--size 16x16 --set ColorizeMode=2 ";
     const auto reference = [&](const std::string& layer) {
@@ -209,7 +219,7 @@ TEST_F(RenderToolTest, ReadsLayerChannelsByTheirMeaning) {
     // The layer's alpha shows in such a frame.
     ASSERT_NE(reference("0.8,0.2,0.4,1"), reference("0.8,0.2,0.4,0.6"));
     for (const auto& c : cases) {
-        WriteFlatImage(In(c.file), c.channels, c.values);
+        WriteFlatImage(In(c.file), c.channels, c.values, c.stored);
         const ToolRun run = Kavel(frame + "--layer3 " + In(c.file) + " -o " + In(c.file + ".png"));
         ASSERT_EQ(run.status, 0) << c.file << ": " << run.output;
         EXPECT_EQ(Contents(In(c.file + ".png")), reference(c.layer)) << c.file;
