@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "host/output_file.h"
+#include "tools/image_alpha.h"
 
 namespace tool {
 namespace {
@@ -47,28 +49,6 @@ class CheckedWrites final : public OIIO::Filesystem::IOProxy {
                              " is not one");
 }
 
-template <typename Channel>
-bool AllOpaque(const void* pixels, size_t count, Channel full) {
-    const Channel* channel = static_cast<const Channel*>(pixels);
-    for (size_t i = 0; i < count; ++i) {
-        if (!(channel[4 * i + 3] >= full)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool AllOpaque(const void* pixels, size_t count, ChannelDepth depth) {
-    switch (depth) {
-        case ChannelDepth::Bits8:
-            return AllOpaque<uint8_t>(pixels, count, 255);
-        case ChannelDepth::Bits16:
-            return AllOpaque<uint16_t>(pixels, count, 65535);
-        default:
-            return AllOpaque<float>(pixels, count, 1.0f);
-    }
-}
-
 OIIO::TypeDesc PixelType(ChannelDepth depth) {
     switch (depth) {
         case ChannelDepth::Bits8:
@@ -80,6 +60,20 @@ OIIO::TypeDesc PixelType(ChannelDepth depth) {
     }
 }
 
+// The depth of a file whose channels are all of one of the pixels' types; none for others.
+std::optional<ChannelDepth> DepthOf(const OIIO::ImageSpec& image) {
+    if (!image.channelformats.empty()) {
+        return std::nullopt;
+    }
+    for (const ChannelDepth depth :
+         {ChannelDepth::Bits8, ChannelDepth::Bits16, ChannelDepth::Float}) {
+        if (image.format == PixelType(depth)) {
+            return depth;
+        }
+    }
+    return std::nullopt;
+}
+
 // The name the written bytes are read back under, which the reader's messages use: they are
 // not yet the target's.
 constexpr const char* WrittenName = "the written file";
@@ -87,9 +81,11 @@ constexpr const char* WrittenName = "the written file";
 // Some writers report success over a file they could not make (OpenImageIO's JPEG 2000 writer
 // leaves a bare header for images under 32 pixels on a side), so the written bytes must read
 // back whole, at the image's size, with its colour and maybe its alpha, before they replace
-// the file. Answers whether a pixel read back is not opaque: false where the file holds no
-// alpha, or one its writer did not keep (OpenImageIO's GIF writer writes 255 throughout).
-bool ReadBack(const host::OutputFile& file, const std::string& format, int width, int height) {
+// the file. With `find_transparency`, answers whether a pixel read back is not opaque: false
+// where the file holds no alpha, or one its writer did not keep (OpenImageIO's GIF writer writes
+// 255 throughout); without, false.
+bool ReadBack(const host::OutputFile& file, const std::string& format, int width, int height,
+              bool find_transparency) {
     const auto fail = [&](const std::string& reason) {
         throw std::runtime_error("cannot write " + file.Target() + ": the " + format +
                                  " file written does not read back (" + reason + ")");
@@ -114,8 +110,11 @@ bool ReadBack(const host::OutputFile& file, const std::string& format, int width
             fail(OneLineReason(input->geterror(), std::string("its reader could not ") + what));
         }
     };
+    // Straight colour as it was written: left to itself a reader may premultiply every pixel.
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
     OIIO::ImageSpec image;
-    check(input->open(WrittenName, image), "open it");
+    check(input->open(WrittenName, image, config), "open it");
     const int channels = image.nchannels;
     if (image.width != width || image.height != height || (channels != 4 && channels != 3)) {
         fail("it holds " + std::to_string(image.width) + "x" + std::to_string(image.height) +
@@ -123,12 +122,14 @@ bool ReadBack(const host::OutputFile& file, const std::string& format, int width
              "x" + std::to_string(height) + " of 4 or 3");
     }
     // In bands of rows (of tiles, for a tiled file), so that a large frame is not held twice.
-    // 8- and 16-bit files are read as they are, other types as float, in which an opaque alpha
-    // reads as 1.
-    const ChannelDepth depth = image.format == OIIO::TypeDesc::UINT8    ? ChannelDepth::Bits8
-                               : image.format == OIIO::TypeDesc::UINT16 ? ChannelDepth::Bits16
-                                                                        : ChannelDepth::Float;
+    // Files of 8 or 16 bits or float are read in their own type, asked for as the file's own:
+    // OpenImageIO then reads them straight into the band, where a type named goes through a
+    // buffer the size of the image, even the file's type. Others are read as float, in which an
+    // opaque alpha reads as 1.
+    const std::optional<ChannelDepth> own = DepthOf(image);
+    const ChannelDepth depth = own.value_or(ChannelDepth::Float);
     const OIIO::TypeDesc type = PixelType(depth);
+    const OIIO::TypeDesc asked = own ? OIIO::TypeDesc::UNKNOWN : type;
     const int band = image.tile_width != 0 ? std::max(image.tile_height, 1) : 64;
     std::vector<std::byte> rows(static_cast<size_t>(width) * static_cast<size_t>(band) *
                                 static_cast<size_t>(channels) * type.size());
@@ -137,15 +138,16 @@ bool ReadBack(const host::OutputFile& file, const std::string& format, int width
         const int end = std::min(height, y + band);
         if (image.tile_width != 0) {
             check(input->read_tiles(0, 0, image.x, image.x + width, image.y + y, image.y + end,
-                                    image.z, image.z + 1, 0, channels, type, rows.data()),
+                                    image.z, image.z + 1, 0, channels, asked, rows.data()),
                   "read its pixels");
         } else {
             check(input->read_scanlines(0, 0, image.y + y, image.y + end, image.z, 0, channels,
-                                        type, rows.data()),
+                                        asked, rows.data()),
                   "read its pixels");
         }
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(end - y);
-        transparent = transparent || (channels == 4 && !AllOpaque(rows.data(), count, depth));
+        transparent = transparent || (find_transparency && channels == 4 &&
+                                      HasTransparency(rows.data(), count, depth, type));
     }
     return transparent;
 }
@@ -264,9 +266,12 @@ ImageLosses WriteRgbaImage(const std::string& path, int width, int height, Chann
     if (!output->close() || !file.Failure().empty()) {
         fail("finish the file");
     }
-    // A type without alpha, such as JPEG, holds the colour only, and some writers drop the
-    // alpha they are given: the loss shows in what reads back.
-    const bool transparent = ReadBack(file, format, width, height);
+    // Alpha that rounds to opaque at the written depth is opaque in any file of that depth. Other
+    // transparency is lost where the type holds no alpha, such as JPEG, or where the writer drops
+    // it: the loss shows in what reads back.
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const bool transparent = HasTransparency(pixels, count, depth, written);
+    const bool kept = ReadBack(file, format, width, height, transparent);
     file.Commit();
     ImageLosses losses;
     if (!Holds(written, depth)) {
@@ -274,8 +279,7 @@ ImageLosses WriteRgbaImage(const std::string& path, int width, int height, Chann
                        " channels: " + path + " is written with " + DepthName(written) +
                        " channels";
     }
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (!transparent && !AllOpaque(pixels, count, depth)) {
+    if (transparent && !kept) {
         losses.alpha = WithArticle(format) + " file holds no alpha: " + path +
                        " is written without its transparency";
     }

@@ -15,7 +15,8 @@ enum class ChannelDepth { Bits8, Bits16, Float };
 // when nothing of that kind was lost.
 struct ImageLosses {
     std::string depth;  // the file's channels are shallower than the pixels'
-    std::string alpha;  // some pixels are not opaque, and the file reads back opaque throughout
+    std::string alpha;  // some pixels are not opaque at the depth written, and the file reads
+                        // back opaque throughout
 };
 
 // Writes width x height straight red, green, blue, alpha pixels, row by row from the top.

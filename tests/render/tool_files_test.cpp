@@ -189,6 +189,11 @@ TEST_F(ToolFilesTest, ASequenceEndedBySignalLeavesOnlyWholeFrames) {
 const std::string Cut =
     " --set NoiseBottomCroppingEnabled=on --set NoiseBottomCroppingThreshold=50";
 
+// Float frames of an alpha just below 1, which rounds to opaque in 8 bits, or in 8 and 16 bits.
+std::string AlmostOpaque(const std::string& alpha) {
+    return " --set ColorizeMode=2 --set Layer3=48x32@32:0.8,0.2,0.4," + alpha;
+}
+
 TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthAndAlphaWhereTheirTypeCan) {
     struct Case {
         std::string arguments;
@@ -213,11 +218,22 @@ TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthAndAlphaWhereTheirTypeCan) {
         {"render --size 48x32 --depth 8" + Cut, "cut.jpg", "jpeg", "uint8", 1},
         {"render --size 48x32 --depth 16" + Cut, "cut16.jpg", "jpeg", "uint8", 2},
         {"render --size 48x32 --depth 8" + Cut, "cut.png", "png", "uint8", 0},
+        {"render --size 48x32 --depth 16" + Cut, "cut16.png", "png", "uint16", 0},
+        {"render --size 48x32 --depth 32" + Cut, "cut32.tif", "tiff", "float", 0},
         // GIF's writer keeps no alpha but reads back four channels, all opaque.
         {"render --size 48x32 --depth 8", "opaque.gif", "gif", "uint8", 0},
         {"render --size 48x32 --depth 8" + Cut, "cut.gif", "gif", "uint8", 1},
         // IFF keeps the alpha, in tiles of 64x64 that read back in bands.
         {"render --size 100x70 --depth 32" + Cut, "cut.iff", "iff", "uint8", 1, "an"},
+        // An alpha that rounds to opaque at the depth written is none that the type loses: only
+        // the depth warns.
+        {"render --size 48x32 --depth 32" + AlmostOpaque("0.999"), "almost.bmp", "bmp", "uint8", 1},
+        {"render --size 48x32 --depth 32" + AlmostOpaque("0.999"), "almost.tga", "targa", "uint8",
+         1},
+        {"render --size 48x32 --depth 32" + AlmostOpaque("0.999995"), "almost.png", "png", "uint16",
+         1},
+        {"render --size 48x32 --depth 32" + AlmostOpaque("0.99"), "below.bmp", "bmp", "uint8", 1},
+        {"render --size 48x32 --depth 32" + AlmostOpaque("0.99"), "below.jpg", "jpeg", "uint8", 2},
         {"controls", "panel.exr", "openexr", "half", 0},
         {"controls", "panel.tif", "tiff", "uint8", 0},
     };
