@@ -49,17 +49,6 @@ class CheckedWrites final : public OIIO::Filesystem::IOProxy {
                              " is not one");
 }
 
-OIIO::TypeDesc PixelType(ChannelDepth depth) {
-    switch (depth) {
-        case ChannelDepth::Bits8:
-            return OIIO::TypeDesc::UINT8;
-        case ChannelDepth::Bits16:
-            return OIIO::TypeDesc::UINT16;
-        default:
-            return OIIO::TypeDesc::FLOAT;
-    }
-}
-
 // The depth of a file whose channels are all of one of the pixels' types; none for others.
 std::optional<ChannelDepth> DepthOf(const OIIO::ImageSpec& image) {
     if (!image.channelformats.empty()) {
@@ -67,7 +56,7 @@ std::optional<ChannelDepth> DepthOf(const OIIO::ImageSpec& image) {
     }
     for (const ChannelDepth depth :
          {ChannelDepth::Bits8, ChannelDepth::Bits16, ChannelDepth::Float}) {
-        if (image.format == PixelType(depth)) {
+        if (image.format == ChannelType(depth)) {
             return depth;
         }
     }
@@ -123,12 +112,11 @@ bool ReadBack(const host::OutputFile& file, const std::string& format, int width
     }
     // In bands of rows (of tiles, for a tiled file), so that a large frame is not held twice.
     // Files of 8 or 16 bits or float are read in their own type, asked for as the file's own:
-    // OpenImageIO then reads them straight into the band, where a type named goes through a
-    // buffer the size of the image, even the file's type. Others are read as float, in which an
-    // opaque alpha reads as 1.
+    // named, even that type takes OpenImageIO's slower path through a buffer of its own (twice
+    // the time for an 8-bit TIFF). Others are read as float, in which an opaque alpha reads as 1.
     const std::optional<ChannelDepth> own = DepthOf(image);
     const ChannelDepth depth = own.value_or(ChannelDepth::Float);
-    const OIIO::TypeDesc type = PixelType(depth);
+    const OIIO::TypeDesc type = ChannelType(depth);
     const OIIO::TypeDesc asked = own ? OIIO::TypeDesc::UNKNOWN : type;
     const int band = image.tile_width != 0 ? std::max(image.tile_height, 1) : 64;
     std::vector<std::byte> rows(static_cast<size_t>(width) * static_cast<size_t>(band) *
@@ -161,7 +149,7 @@ OIIO::TypeDesc FileType(std::string_view format, ChannelDepth depth) {
     if (format == "openexr") {
         return depth == ChannelDepth::Bits8 ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT;
     }
-    return PixelType(depth);
+    return ChannelType(depth);
 }
 
 bool Holds(OIIO::TypeDesc written, ChannelDepth depth) {
@@ -199,6 +187,17 @@ std::string WithArticle(const std::string& format) {
 }
 
 }  // namespace
+
+OIIO::TypeDesc ChannelType(ChannelDepth depth) {
+    switch (depth) {
+        case ChannelDepth::Bits8:
+            return OIIO::TypeDesc::UINT8;
+        case ChannelDepth::Bits16:
+            return OIIO::TypeDesc::UINT16;
+        default:
+            return OIIO::TypeDesc::FLOAT;
+    }
+}
 
 std::string OneLineReason(const std::string& message, const std::string& otherwise) {
     // A reader may repeat one error for every strip of a damaged file: the first few say why.
@@ -260,7 +259,7 @@ ImageLosses WriteRgbaImage(const std::string& path, int width, int height, Chann
     }
     const OIIO::TypeDesc written = output->spec().format;
     // Some writers report success over writes that failed: the first failure is the reason.
-    if (!output->write_image(PixelType(depth), pixels)) {
+    if (!output->write_image(ChannelType(depth), pixels)) {
         fail("write the image");
     }
     if (!output->close() || !file.Failure().empty()) {
@@ -275,7 +274,7 @@ ImageLosses WriteRgbaImage(const std::string& path, int width, int height, Chann
     file.Commit();
     ImageLosses losses;
     if (!Holds(written, depth)) {
-        losses.depth = WithArticle(format) + " file holds no " + DepthName(PixelType(depth)) +
+        losses.depth = WithArticle(format) + " file holds no " + DepthName(ChannelType(depth)) +
                        " channels: " + path + " is written with " + DepthName(written) +
                        " channels";
     }

@@ -3,6 +3,8 @@
 // all (see host::OutputFile).
 #pragma once
 
+#include <OpenImageIO/typedesc.h>
+
 #include <string>
 
 namespace tool {
@@ -10,6 +12,9 @@ namespace tool {
 // Channel types of the pixels handed over: 8-bit and 16-bit integers over their full range,
 // or 32-bit float.
 enum class ChannelDepth { Bits8, Bits16, Float };
+
+// OpenImageIO's name for the channel type.
+OIIO::TypeDesc ChannelType(ChannelDepth depth);
 
 // What a written file could not hold of its pixels, as warnings for the user; each is empty
 // when nothing of that kind was lost.

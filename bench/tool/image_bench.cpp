@@ -60,17 +60,6 @@ std::vector<float> Frame(bool transparent) {
     return rgba;
 }
 
-OIIO::TypeDesc TypeOf(ChannelDepth depth) {
-    switch (depth) {
-        case ChannelDepth::Bits8:
-            return OIIO::TypeDesc::UINT8;
-        case ChannelDepth::Bits16:
-            return OIIO::TypeDesc::UINT16;
-        default:
-            return OIIO::TypeDesc::FLOAT;
-    }
-}
-
 const char* DepthName(ChannelDepth depth) {
     switch (depth) {
         case ChannelDepth::Bits8:
@@ -84,9 +73,9 @@ const char* DepthName(ChannelDepth depth) {
 
 // The frame in the channel type of `depth`, over its full range.
 std::vector<std::byte> InDepth(const std::vector<float>& rgba, ChannelDepth depth) {
-    std::vector<std::byte> bytes(rgba.size() * TypeOf(depth).size());
-    OIIO::convert_pixel_values(OIIO::TypeDesc::FLOAT, rgba.data(), TypeOf(depth), bytes.data(),
-                               static_cast<int>(rgba.size()));
+    std::vector<std::byte> bytes(rgba.size() * tool::ChannelType(depth).size());
+    OIIO::convert_pixel_values(OIIO::TypeDesc::FLOAT, rgba.data(), tool::ChannelType(depth),
+                               bytes.data(), static_cast<int>(rgba.size()));
     return bytes;
 }
 
@@ -95,7 +84,7 @@ std::vector<std::byte> InDepth(const std::vector<float>& rgba, ChannelDepth dept
 void WriteAlone(const std::string& path, ChannelDepth depth, const void* pixels) {
     auto output = OIIO::ImageOutput::create(path);
     const std::string format = output ? output->format_name() : "";
-    OIIO::TypeDesc stored = TypeOf(depth);
+    OIIO::TypeDesc stored = tool::ChannelType(depth);
     if (format == "openexr") {
         stored = depth == ChannelDepth::Bits8 ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT;
     } else if (format == "png" && depth == ChannelDepth::Float) {
@@ -103,8 +92,8 @@ void WriteAlone(const std::string& path, ChannelDepth depth, const void* pixels)
     }
     OIIO::ImageSpec image(Width, Height, 4, stored);
     image.attribute("oiio:UnassociatedAlpha", 1);
-    if (!output || !output->open(path, image) || !output->write_image(TypeOf(depth), pixels) ||
-        !output->close()) {
+    if (!output || !output->open(path, image) ||
+        !output->write_image(tool::ChannelType(depth), pixels) || !output->close()) {
         std::fprintf(stderr, "image_bench: cannot write %s\n", path.c_str());
         std::exit(1);
     }
@@ -173,7 +162,7 @@ int main() {
             }
             return Median(times) / (static_cast<double>(Pixels) / 1e6);
         };
-        const double own = scan(TypeOf(depth));
+        const double own = scan(tool::ChannelType(depth));
         const double eight = scan(OIIO::TypeDesc::UINT8);
         std::printf("  %-7s %.3f ms per megapixel (%.3f ms in 8 bits)%s\n", DepthName(depth), own,
                     eight, found ? ", and found transparency: wrong" : "");

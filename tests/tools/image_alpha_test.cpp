@@ -16,17 +16,6 @@ namespace {
 
 using tool::ChannelDepth;
 
-OIIO::TypeDesc TypeOf(ChannelDepth depth) {
-    switch (depth) {
-        case ChannelDepth::Bits8:
-            return OIIO::TypeDesc::UINT8;
-        case ChannelDepth::Bits16:
-            return OIIO::TypeDesc::UINT16;
-        default:
-            return OIIO::TypeDesc::FLOAT;
-    }
-}
-
 // `count` opaque pixels of `depth` but one, at `at`, whose alpha is `alpha` in the depth's own
 // channel values (0 to 255, 0 to 65535, or float); its colour is opaque's value too, so that
 // only the alpha can tell.
@@ -85,7 +74,7 @@ TEST(ImageAlphaTest, AnAlphaIsTransparentWhereTheWrittenDepthKeepsItBelowOpaque)
             const std::vector<std::byte> pixels = Pixels(c.depth, count, count - 1, c.alpha);
             EXPECT_EQ(tool::HasTransparency(pixels.data(), count, c.depth, c.written),
                       c.transparent)
-                << "depth " << TypeOf(c.depth) << ", alpha " << c.alpha << " written as "
+                << "depth " << tool::ChannelType(c.depth) << ", alpha " << c.alpha << " written as "
                 << c.written << ", " << count << " pixels";
         }
     }
@@ -100,15 +89,16 @@ TEST(ImageAlphaTest, OneTransparentPixelShowsWhereverItLies) {
                                                             : 0.5;
         for (const size_t at : {size_t{0}, size_t{1023}, size_t{1024}, size_t{3000}, Count - 1}) {
             const std::vector<std::byte> pixels = Pixels(depth, Count, at, half);
-            EXPECT_TRUE(tool::HasTransparency(pixels.data(), Count, depth, TypeOf(depth)))
-                << "depth " << TypeOf(depth) << ", pixel " << at;
+            EXPECT_TRUE(
+                tool::HasTransparency(pixels.data(), Count, depth, tool::ChannelType(depth)))
+                << "depth " << tool::ChannelType(depth) << ", pixel " << at;
         }
         const std::vector<std::byte> opaque = Pixels(depth, Count, 0,
                                                      depth == ChannelDepth::Bits8    ? 255
                                                      : depth == ChannelDepth::Bits16 ? 65535
                                                                                      : 1.0);
-        EXPECT_FALSE(tool::HasTransparency(opaque.data(), Count, depth, TypeOf(depth)))
-            << "depth " << TypeOf(depth);
+        EXPECT_FALSE(tool::HasTransparency(opaque.data(), Count, depth, tool::ChannelType(depth)))
+            << "depth " << tool::ChannelType(depth);
     }
 }
 
