@@ -140,18 +140,6 @@ bool ReadBack(const host::OutputFile& file, const std::string& format, int width
     return transparent;
 }
 
-// The deepest channel type the format holds for the depth: PNG has no float, and EXR has no
-// 16-bit integers, so their float comes nearest (its half is coarser than 16 bits).
-OIIO::TypeDesc FileType(std::string_view format, ChannelDepth depth) {
-    if (format == "png" && depth == ChannelDepth::Float) {
-        return OIIO::TypeDesc::UINT16;
-    }
-    if (format == "openexr") {
-        return depth == ChannelDepth::Bits8 ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT;
-    }
-    return ChannelType(depth);
-}
-
 bool Holds(OIIO::TypeDesc written, ChannelDepth depth) {
     const auto type = static_cast<OIIO::TypeDesc::BASETYPE>(written.basetype);
     switch (depth) {
@@ -197,6 +185,16 @@ OIIO::TypeDesc ChannelType(ChannelDepth depth) {
         default:
             return OIIO::TypeDesc::FLOAT;
     }
+}
+
+OIIO::TypeDesc FileChannelType(std::string_view format, ChannelDepth depth) {
+    if (format == "png" && depth == ChannelDepth::Float) {
+        return OIIO::TypeDesc::UINT16;
+    }
+    if (format == "openexr") {
+        return depth == ChannelDepth::Bits8 ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT;
+    }
+    return ChannelType(depth);
 }
 
 std::string OneLineReason(const std::string& message, const std::string& otherwise) {
@@ -252,7 +250,7 @@ ImageLosses WriteRgbaImage(const std::string& path, int width, int height, Chann
         }
         throw std::runtime_error("cannot write " + path + ": " + reason);
     };
-    OIIO::ImageSpec image(width, height, 4, FileType(format, depth));
+    OIIO::ImageSpec image(width, height, 4, FileChannelType(format, depth));
     image.attribute("oiio:UnassociatedAlpha", 1);
     if (!output->set_ioproxy(&writes) || !output->open(path, image)) {
         fail("start the file");

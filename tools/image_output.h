@@ -6,6 +6,7 @@
 #include <OpenImageIO/typedesc.h>
 
 #include <string>
+#include <string_view>
 
 namespace tool {
 
@@ -15,6 +16,11 @@ enum class ChannelDepth { Bits8, Bits16, Float };
 
 // OpenImageIO's name for the channel type.
 OIIO::TypeDesc ChannelType(ChannelDepth depth);
+
+// The channel type pixels of `depth` are written in to a file of OpenImageIO's `format`: the
+// deepest the format holds. PNG has no float, and EXR has no 16-bit integers, so their float
+// comes nearest (its half is coarser than 16 bits).
+OIIO::TypeDesc FileChannelType(std::string_view format, ChannelDepth depth);
 
 // What a written file could not hold of its pixels, as warnings for the user; each is empty
 // when nothing of that kind was lost.

@@ -84,13 +84,7 @@ std::vector<std::byte> InDepth(const std::vector<float>& rgba, ChannelDepth dept
 void WriteAlone(const std::string& path, ChannelDepth depth, const void* pixels) {
     auto output = OIIO::ImageOutput::create(path);
     const std::string format = output ? output->format_name() : "";
-    OIIO::TypeDesc stored = tool::ChannelType(depth);
-    if (format == "openexr") {
-        stored = depth == ChannelDepth::Bits8 ? OIIO::TypeDesc::HALF : OIIO::TypeDesc::FLOAT;
-    } else if (format == "png" && depth == ChannelDepth::Float) {
-        stored = OIIO::TypeDesc::UINT16;
-    }
-    OIIO::ImageSpec image(Width, Height, 4, stored);
+    OIIO::ImageSpec image(Width, Height, 4, tool::FileChannelType(format, depth));
     image.attribute("oiio:UnassociatedAlpha", 1);
     if (!output || !output->open(path, image) ||
         !output->write_image(tool::ChannelType(depth), pixels) || !output->close()) {
