@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -89,21 +90,22 @@ bool IsAnotherUsersSharedLink(const std::string& path) {
            link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
 }
 
-// Where the kernel keeps a file's POSIX access list, when it has one beyond its permission bits.
+// Where the kernel keeps a file's POSIX access list, when it has one beyond its permission bits,
+// and a folder's default list, which its new files inherit in place of the umask.
 constexpr const char* AccessListAttribute = "system.posix_acl_access";
+constexpr const char* DefaultListAttribute = "system.posix_acl_default";
 
-// The file's access list as that attribute holds it: empty where it has none, or its file system
-// keeps none. False, with errno set, where it cannot be read.
-bool ReadAccessList(const std::string& path, std::string& list) {
+// The list that `attribute` of the file holds: empty where it has none, or its file system keeps
+// none. False, with errno set, where it cannot be read.
+bool ReadList(const std::string& path, const char* attribute, std::string& list) {
     for (;;) {
-        const ssize_t size = ::getxattr(path.c_str(), AccessListAttribute, nullptr, 0);
+        const ssize_t size = ::getxattr(path.c_str(), attribute, nullptr, 0);
         if (size < 0) {
             list.clear();
             return errno == ENODATA || errno == ENOTSUP;
         }
         list.resize(static_cast<size_t>(size));
-        const ssize_t read =
-            ::getxattr(path.c_str(), AccessListAttribute, list.data(), list.size());
+        const ssize_t read = ::getxattr(path.c_str(), attribute, list.data(), list.size());
         if (read >= 0) {
             list.resize(static_cast<size_t>(read));
             return true;
@@ -113,6 +115,86 @@ bool ReadAccessList(const std::string& path, std::string& list) {
         }
         // It grew since its size was asked: again.
     }
+}
+
+// A list's attribute: a little-endian version, then an entry of tag, permissions and user or
+// group for each.
+constexpr uint32_t ListVersion = 2;
+constexpr size_t ListHeaderSize = 4;
+constexpr size_t ListEntrySize = 8;
+enum : uint16_t {
+    UserObj = 0x01,
+    User = 0x02,
+    GroupObj = 0x04,
+    Group = 0x08,
+    Mask = 0x10,
+    Other = 0x20
+};
+
+uint32_t LittleEndian(const std::string& bytes, size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    }
+    return value;
+}
+
+// The rights the kernel gives a file created with mode 0666, as every program creates one, in a
+// folder whose default list is `inherited` (acl(5), object creation and default ACLs): the list,
+// with the permissions of its owner, of its mask (or its group where it has no mask) and of
+// others cut to those 0666 gives, and the mode it implies. A list that says no more than that
+// mode is not kept. False where the list is damaged.
+bool InheritedRights(std::string inherited, mode_t& mode, std::string& access_list) {
+    if (inherited.size() < ListHeaderSize ||
+        (inherited.size() - ListHeaderSize) % ListEntrySize != 0 ||
+        LittleEndian(inherited, 0, 4) != ListVersion) {
+        return false;
+    }
+    if (inherited.size() == ListHeaderSize) {
+        return true;  // no entries: the kernel takes that for no list
+    }
+    constexpr size_t None = std::string::npos;
+    size_t user_obj = None, group_obj = None, mask = None, other = None;
+    bool named = false;
+    for (size_t at = ListHeaderSize; at < inherited.size(); at += ListEntrySize) {
+        switch (LittleEndian(inherited, at, 2)) {
+            case UserObj:
+                user_obj = at;
+                break;
+            case GroupObj:
+                group_obj = at;
+                break;
+            case Mask:
+                mask = at;
+                break;
+            case Other:
+                other = at;
+                break;
+            case User:
+            case Group:
+                named = true;
+                break;
+            default:
+                return false;
+        }
+    }
+    if (user_obj == None || group_obj == None || other == None || (named && mask == None)) {
+        return false;
+    }
+    // Permissions are the entry's third and fourth bytes; 0666 gives read and write.
+    const auto cut = [&inherited](size_t at) {
+        const uint32_t permissions = LittleEndian(inherited, at + 2, 2) & 06;
+        inherited[at + 2] = static_cast<char>(permissions);
+        inherited[at + 3] = 0;
+        return static_cast<mode_t>(permissions);
+    };
+    mode = cut(user_obj) << 6 | cut(mask != None ? mask : group_obj) << 3 | cut(other);
+    if (named || mask != None) {
+        access_list = std::move(inherited);
+    } else {
+        access_list.clear();
+    }
+    return true;
 }
 
 // Six random letters and digits, so that names cannot be foreseen.
@@ -184,7 +266,7 @@ void OutputFile::FindDestination() {
             mode_ = found.st_mode & 0777;
             owner_ = found.st_uid;
             group_ = found.st_gid;
-            if (!ReadAccessList(destination_, access_list_)) {
+            if (!ReadList(destination_, AccessListAttribute, access_list_)) {
                 Fail("cannot read its access list: " + SystemError(errno));
             }
             return;
@@ -206,7 +288,18 @@ void OutputFile::FindDestination() {
             if (errno != ENOENT) {
                 Fail(SystemError(errno));
             }
+            // As any program's new file there: the folder's default list decides its rights
+            // where it has one, else the umask.
             mode_ = NewFileMode;
+            access_list_.clear();
+            std::string inherited;
+            if (!ReadList(folder, DefaultListAttribute, inherited)) {
+                Fail("cannot read the default access list of " + folder + ": " +
+                     SystemError(errno));
+            }
+            if (!inherited.empty() && !InheritedRights(inherited, mode_, access_list_)) {
+                Fail("the default access list of " + folder + " is damaged");
+            }
             return;
         }
         if (links == MaxLinks) {
@@ -296,16 +389,22 @@ void OutputFile::Commit() {
     if (::fchown(fd_, owner_, group_) != 0 && ::fchown(fd_, NoOwner, group_) != 0) {
         // Neither may be given: the file is the process's, as a new one would be.
     }
+    // Created in a folder with a default list, the temporary file took an access list from it.
+    // A file that is to have none loses it first: its mode alone decides then.
+    if (access_list_.empty() && ::fremovexattr(fd_, AccessListAttribute) != 0 && errno != ENODATA &&
+        errno != ENOTSUP) {
+        Fail("cannot remove the access list it inherited: " + SystemError(errno));
+    }
     // Only the complete file gets its mode: a replaced file keeps its own.
     if (::fchmod(fd_, mode_) != 0) {
         Fail(SystemError(errno));
     }
-    // And its access list, as `sed -i` keeps it; after the mode, whose group bits would change
-    // the list's mask. A list that cannot be kept fails the write: the file would give rights
-    // that the list did not, and take others away.
+    // And its access list, as `sed -i` keeps it, or the one a new file inherits; after the mode,
+    // whose group bits would change the list's mask. A list that cannot be set fails the write:
+    // the file would give rights that the list did not, and take others away.
     if (!access_list_.empty() &&
         ::fsetxattr(fd_, AccessListAttribute, access_list_.data(), access_list_.size(), 0) != 0) {
-        Fail("cannot keep its access list: " + SystemError(errno));
+        Fail("cannot set its access list: " + SystemError(errno));
     }
     if (::fsync(fd_) != 0) {
         Fail(SystemError(errno));

@@ -2,8 +2,9 @@
 // target, which replaces the target only when every write, the flush to disk and the rename
 // succeeded. A failed write leaves an existing target as it was and no temporary file behind.
 // Until then only its owner may read the temporary file; just before the rename it takes the
-// replaced file's permission bits and access list, and its owner and group where the process may
-// give them, or a new file's mode.
+// replaced file's permission bits and access list (or lack of one), and its owner and group where
+// the process may give them; or the rights any program's new file gets in that folder, from the
+// folder's default access list where it has one, else 0666 less the umask.
 #pragma once
 
 #include <sys/types.h>
@@ -41,8 +42,8 @@ class OutputFile {
     std::string Failure() const;
 
     // Makes the written bytes the target. Throws std::runtime_error("cannot write TARGET:
-    // reason") after any failed write, when a replaced file's access list cannot be kept, or when
-    // the bytes cannot be flushed or renamed.
+    // reason") after any failed write, when the file's access list cannot be set or removed, or
+    // when the bytes cannot be flushed or renamed.
     void Commit();
 
     const std::string& Target() const { return target_; }
@@ -52,7 +53,8 @@ class OutputFile {
     static constexpr uid_t NoOwner = static_cast<uid_t>(-1);
     static constexpr gid_t NoGroup = static_cast<gid_t>(-1);
 
-    // Sets destination_, mode_, owner_, group_ and access_list_.
+    // Sets destination_, mode_, owner_, group_ and access_list_. Throws where a replaced file's
+    // list, or the default list of a new file's folder, cannot be read or is damaged.
     void FindDestination();
     [[noreturn]] void Fail(const std::string& reason) const;
 
@@ -61,7 +63,7 @@ class OutputFile {
     mode_t mode_ = 0;          // the committed file's permissions
     uid_t owner_ = NoOwner;    // a replaced file's owner and group; NoOwner/NoGroup for a new
     gid_t group_ = NoGroup;    // file, whose owner and group are the process's
-    std::string access_list_;  // a replaced file's POSIX access list; empty where it has none
+    std::string access_list_;  // the committed file's POSIX access list; empty for none
     std::string temporary_;
     std::optional<ListedTemporaryFile> listed_;
     int fd_ = -1;

@@ -17,10 +17,12 @@ namespace {
 // Many more than the render threads that may each write a frame at once.
 constexpr int Slots = 256;
 
-// Signals that end a process by default, those GNU sort cleans up after too. Not SIGXFSZ: the
-// tool ignores it, so that a write beyond the size limit fails and is reported.
-constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGTERM,
-                                 SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU};
+// Signals that end a process by default, those GNU sort cleans up after too, and those of a
+// crash. Not SIGXFSZ: the tool ignores it, so that a write beyond the size limit fails and is
+// reported. A crash's signal, re-raised by the handler, is delivered as the handler returns, before
+// the faulting instruction runs again.
+constexpr int EndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGTERM, SIGALRM, SIGPROF,
+                                 SIGVTALRM, SIGXCPU, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE};
 
 // Each name is set once and freed only after its slot is emptied. A handler sets `ending` before
 // it reads the slots, and from then on no name is freed: one it read may still be in use.

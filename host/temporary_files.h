@@ -9,10 +9,10 @@
 
 namespace host {
 
-// Installs handlers for SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGALRM, SIGPROF, SIGVTALRM
-// and SIGXCPU, which remove every listed file and then end the process by the same signal. A
-// signal the process ignores (as a background job's SIGINT), or handles already, is left as it
-// is. Call once, early in main.
+// Installs handlers for SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGALRM, SIGPROF, SIGVTALRM,
+// SIGXCPU, SIGABRT, SIGSEGV, SIGBUS and SIGFPE, which remove every listed file and then end the
+// process by the same signal. A signal the process ignores (as a background job's SIGINT), or
+// handles already (as a sanitizer's SIGSEGV), is left as it is. Call once, early in main.
 void RemoveTemporaryFilesOnSignals();
 
 // A new file, listed while it lives. The creation and the listing are one step for the

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     // A write beyond the file size limit then fails with EFBIG and is reported like any failed
     // write, instead of ending the tool with its temporary file left.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Ctrl-C, a kill, a hang-up or a closed pipe in the middle of a sequence leaves no unfinished
-    // frame behind.
+    // Ctrl-C, a kill, a hang-up, a closed pipe or a crash in the middle of a sequence leaves no
+    // unfinished frame behind.
     host::RemoveTemporaryFilesOnSignals();
     return FinishStandardOutput(Run(argc, argv));
 }

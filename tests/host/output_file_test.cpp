@@ -1,8 +1,9 @@
 // Output files replace their target whole or not at all: where each kind of target is
-// written, what is refused, and that a failed write or a signal that ends the process leaves the
-// old file and no temporary one.
+// written, with what rights, what is refused, and that a failed write, or a signal or crash that
+// ends the process, leaves the old file and no temporary one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,10 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cfenv>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -148,7 +152,12 @@ std::string AccessList(
     return bytes;
 }
 
+// Tags of access list entries; entries that are not named have no user or group.
+enum : std::uint16_t { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Mask = 0x10, Other = 0x20 };
+constexpr std::uint32_t Unnamed = 0xffffffff;
+
 constexpr const char* AccessListAttribute = "system.posix_acl_access";
+constexpr const char* DefaultListAttribute = "system.posix_acl_default";
 
 // The access list of the file; empty where it has none.
 std::string AccessListOf(const fs::path& path) {
@@ -158,44 +167,29 @@ std::string AccessListOf(const fs::path& path) {
     return list;
 }
 
-// Until it is complete only its owner may read the file; then it has the permissions and access
-// list the file it replaces had, never its set-user-ID, set-group-ID or sticky bit, and its owner
-// and group where the process may give them; or a new file's mode.
+mode_t ModeOf(const fs::path& path) {
+    return static_cast<mode_t>(fs::status(path).permissions());
+}
+
+std::pair<uid_t, gid_t> OwnerOf(const fs::path& path) {
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return {status.st_uid, status.st_gid};
+}
+
+// Until it is complete only its owner may read the file; then it has the permissions the file it
+// replaces had, never its set-user-ID, set-group-ID or sticky bit, and its owner and group where
+// the process may give them; or a new file's mode.
 TEST_F(OutputFileTest, TheFileGetsItsModeAndOwnerOnlyOnceComplete) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const auto mode = [](const fs::path& path) {
-        return static_cast<mode_t>(fs::status(path).permissions());
-    };
-    const auto owner = [](const fs::path& path) {
-        struct stat status {};
-        ::stat(path.c_str(), &status);
-        return std::pair{status.st_uid, status.st_gid};
-    };
     const std::pair<uid_t, gid_t> own{::geteuid(), ::getegid()};
     const std::pair<uid_t, gid_t> nobodys{65534, 65534};
-    // Tags of access list entries; entries that are not named have no user or group.
-    enum : std::uint16_t {
-        UserObj = 0x01,
-        User = 0x02,
-        GroupObj = 0x04,
-        Mask = 0x10,
-        Other = 0x20
-    };
-    constexpr std::uint32_t Unnamed = 0xffffffff;
-    // rw-r--r-- and one more user who may read and write, whose rights the mask lets through: the
-    // group's permission bits show the mask, rw-.
-    const std::string nobody_writes = AccessList({{UserObj, 6, Unnamed},
-                                                  {User, 6, 65534},
-                                                  {GroupObj, 4, Unnamed},
-                                                  {Mask, 6, Unnamed},
-                                                  {Other, 4, Unnamed}});
     const struct {
         const char* name;
         mode_t old;  // 0: no file yet
         mode_t after;
         std::pair<uid_t, gid_t> owner = {::geteuid(), ::getegid()};  // the old file's
-        std::string access_list = {};                                // the old file's
     } cases[] = {
         {"new.bin", 0, static_cast<mode_t>(0666 & ~mask)},
         {"narrow.bin", 0640, 0640},
@@ -204,7 +198,6 @@ TEST_F(OutputFileTest, TheFileGetsItsModeAndOwnerOnlyOnceComplete) {
         {"sticky.bin", 01644, 0644},
         // Root replaces another user's file as that user's, without its set-user-ID bit.
         {"nobodys.bin", 06755, 0755, nobodys},
-        {"listed.bin", 0644, 0664, own, nobody_writes},
     };
     for (const auto& c : cases) {
         if (c.owner != own && ::geteuid() != 0) {
@@ -216,26 +209,121 @@ TEST_F(OutputFileTest, TheFileGetsItsModeAndOwnerOnlyOnceComplete) {
             ASSERT_EQ(::chown((dir_ / c.name).c_str(), c.owner.first, c.owner.second), 0);
             fs::permissions(dir_ / c.name, static_cast<fs::perms>(c.old));
         }
-        if (!c.access_list.empty() &&
-            ::setxattr((dir_ / c.name).c_str(), AccessListAttribute, c.access_list.data(),
-                       c.access_list.size(), 0) != 0) {
-            std::printf("not run where files have no access lists: %s (%s)\n", c.name,
-                        std::strerror(errno));
-            continue;
-        }
         host::OutputFile file((dir_ / c.name).string());
         ASSERT_TRUE(file.WriteAt("new", 3, 0));
         const std::vector<std::string> names = Names();
         const auto hidden = std::find_if(names.begin(), names.end(),
                                          [](const std::string& name) { return name[0] == '.'; });
         ASSERT_NE(hidden, names.end()) << c.name;
-        EXPECT_EQ(mode(dir_ / *hidden), 0600u) << c.name;
-        EXPECT_EQ(owner(dir_ / *hidden), own) << c.name;
+        EXPECT_EQ(ModeOf(dir_ / *hidden), 0600u) << c.name;
+        EXPECT_EQ(OwnerOf(dir_ / *hidden), own) << c.name;
         file.Commit();
         EXPECT_EQ(Contents(dir_ / c.name), "new") << c.name;
-        EXPECT_EQ(mode(dir_ / c.name), c.after) << c.name;
-        EXPECT_EQ(owner(dir_ / c.name), c.owner) << c.name;
-        EXPECT_EQ(AccessListOf(dir_ / c.name), c.access_list) << c.name;
+        EXPECT_EQ(ModeOf(dir_ / c.name), c.after) << c.name;
+        EXPECT_EQ(OwnerOf(dir_ / c.name), c.owner) << c.name;
+        EXPECT_EQ(AccessListOf(dir_ / c.name), "") << c.name;
+    }
+}
+
+// A new file gets the rights any program's new file gets in its folder: where the folder has a
+// default access list, that list, with the owner's, the mask's (or, without a mask, the group's)
+// and others' rights cut to read and write, and no list at all where that says no more than a
+// mode; the umask plays no part. A replaced file keeps its own list, or its lack of one, whatever
+// its folder's default. Until it is complete only its owner may read the file all the same.
+TEST_F(OutputFileTest, TheFileGetsItsOwnAccessListOrItsFoldersDefault) {
+    fs::create_directory(dir_ / "probe");
+    const std::string owner_only =
+        AccessList({{UserObj, 7, Unnamed}, {GroupObj, 0, Unnamed}, {Other, 0, Unnamed}});
+    if (::setxattr((dir_ / "probe").c_str(), DefaultListAttribute, owner_only.data(),
+                   owner_only.size(), 0) != 0) {
+        ASSERT_EQ(errno, ENOTSUP) << std::strerror(errno);
+        GTEST_SKIP() << "the file system keeps no access lists";
+    }
+    // Others get nothing, whatever the umask would have given them; as do the group's write and
+    // execute rights and the owner's execute right.
+    const std::string others_none =
+        AccessList({{UserObj, 7, Unnamed}, {GroupObj, 5, Unnamed}, {Other, 0, Unnamed}});
+    // Everyone reads and writes, whatever the umask would have taken.
+    const std::string all =
+        AccessList({{UserObj, 7, Unnamed}, {GroupObj, 7, Unnamed}, {Other, 7, Unnamed}});
+    // A named user who may write the folder's new files: the mask, not the group's entry, is cut.
+    const std::string user1_writes = AccessList({{UserObj, 7, Unnamed},
+                                                 {User, 7, 1},
+                                                 {GroupObj, 5, Unnamed},
+                                                 {Mask, 7, Unnamed},
+                                                 {Other, 0, Unnamed}});
+    const std::string user1_writes_new = AccessList({{UserObj, 6, Unnamed},
+                                                     {User, 7, 1},
+                                                     {GroupObj, 5, Unnamed},
+                                                     {Mask, 6, Unnamed},
+                                                     {Other, 0, Unnamed}});
+    // A mask alone is kept as a list.
+    const std::string masked = AccessList(
+        {{UserObj, 7, Unnamed}, {GroupObj, 7, Unnamed}, {Mask, 5, Unnamed}, {Other, 5, Unnamed}});
+    const std::string masked_new = AccessList(
+        {{UserObj, 6, Unnamed}, {GroupObj, 7, Unnamed}, {Mask, 4, Unnamed}, {Other, 4, Unnamed}});
+    // rw-r--r-- and one more user who may read and write, whose rights the mask lets through: the
+    // group's permission bits show the mask, rw-.
+    const std::string nobody_writes = AccessList({{UserObj, 6, Unnamed},
+                                                  {User, 6, 65534},
+                                                  {GroupObj, 4, Unnamed},
+                                                  {Mask, 6, Unnamed},
+                                                  {Other, 4, Unnamed}});
+    const struct {
+        const char* what;
+        std::string folder_default;  // of the folder the file is in; empty: none
+        mode_t old;                  // 0: no file yet
+        std::string old_list;
+        mode_t after;
+        std::string after_list;
+        bool through_link = false;  // named by a link in a folder without a default list
+    } cases[] = {
+        {"a new file, others get nothing", others_none, 0, "", 0640, ""},
+        {"a new file, everyone writes", all, 0, "", 0666, ""},
+        {"a new file, a named user writes", user1_writes, 0, "", 0660, user1_writes_new},
+        {"a new file, a mask alone", masked, 0, "", 0644, masked_new},
+        {"a new file through a link", user1_writes, 0, "", 0660, user1_writes_new, true},
+        {"a replaced file without a list", user1_writes, 0660, "", 0660, ""},
+        {"a replaced file with a list", user1_writes, 0644, nobody_writes, 0664, nobody_writes},
+        {"a replaced file with a list, no default", "", 0644, nobody_writes, 0664, nobody_writes},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        const fs::path folder = dir_ / ("folder" + std::to_string(row));
+        const fs::path path = folder / "file.bin";
+        const fs::path target = c.through_link ? dir_ / ("link" + std::to_string(row)) : path;
+        ++row;
+        fs::create_directory(folder);
+        ASSERT_TRUE(c.folder_default.empty() ||
+                    ::setxattr(folder.c_str(), DefaultListAttribute, c.folder_default.data(),
+                               c.folder_default.size(), 0) == 0)
+            << c.what << ": " << std::strerror(errno);
+        if (c.old != 0) {
+            Put(path, "old");
+            // Without the list it took from its folder.
+            ASSERT_TRUE(::removexattr(path.c_str(), AccessListAttribute) == 0 || errno == ENODATA)
+                << c.what << ": " << std::strerror(errno);
+            fs::permissions(path, static_cast<fs::perms>(c.old));
+            ASSERT_TRUE(c.old_list.empty() ||
+                        ::setxattr(path.c_str(), AccessListAttribute, c.old_list.data(),
+                                   c.old_list.size(), 0) == 0)
+                << c.what << ": " << std::strerror(errno);
+            ASSERT_EQ(AccessListOf(path), c.old_list) << c.what;
+        }
+        if (c.through_link) {
+            fs::create_symlink(path, target);
+        }
+        host::OutputFile file(target.string());
+        ASSERT_TRUE(file.WriteAt("new", 3, 0));
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().front() == '.') {
+                EXPECT_EQ(ModeOf(entry.path()), 0600u) << c.what;
+            }
+        }
+        file.Commit();
+        EXPECT_EQ(Contents(path), "new") << c.what;
+        EXPECT_EQ(ModeOf(path), c.after) << c.what;
+        EXPECT_EQ(AccessListOf(path), c.after_list) << c.what;
     }
 }
 
@@ -341,7 +429,7 @@ void WriteFiles(const fs::path& dir, int thread) {
     sigaddset(&set, number);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     const rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT and SIGXCPU dump core by default
+    ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT, SIGXCPU and a crash's signals dump core
     host::RemoveTemporaryFilesOnSignals();
     for (int thread = 1; thread < 8; ++thread) {
         std::thread(WriteFiles, dir, thread).detach();
@@ -353,8 +441,8 @@ void WriteFiles(const fs::path& dir, int thread) {
 }
 
 TEST_F(OutputFileTest, ASignalThatEndsTheProcessLeavesNoTemporaryFile) {
-    const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGTERM,
-                           SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU};
+    const int signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGTERM, SIGALRM, SIGPROF,
+                           SIGVTALRM, SIGXCPU, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE};
     // Each signalled a little later after the first file shows: with eight threads creating
     // files all the time, the signal often comes while one is.
     constexpr int Runs = 20;
@@ -405,6 +493,97 @@ TEST_F(OutputFileTest, ASignalThatEndsTheProcessLeavesNoTemporaryFile) {
             }
         }
     }
+}
+
+// A crash of the process's own ends it by its signal too, once the unfinished file is gone: the
+// handler's signal, raised again, comes as it returns, before the faulting instruction could run
+// again.
+TEST_F(OutputFileTest, ACrashLeavesNoTemporaryFile) {
+    const struct {
+        int number;
+        void (*crash)();
+    } cases[] = {
+        {SIGABRT, [] { std::abort(); }},
+        {SIGSEGV,
+         [] {
+             void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             *static_cast<volatile char*>(page) = 1;
+         }},
+        {SIGBUS,  // a read beyond the end of a mapped file
+         [] {
+             const int fd = ::memfd_create("empty", MFD_CLOEXEC);
+             void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+             static_cast<void>(*static_cast<volatile char*>(page));
+         }},
+        {SIGFPE,  // a float division by zero that traps
+         [] {
+             ::feenableexcept(FE_DIVBYZERO);
+             volatile double zero = 0;
+             volatile double quotient = 1 / zero;
+             static_cast<void>(quotient);
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string what = strsignal(c.number);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Put(dir_ / "old.bin", "old");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0) << std::strerror(errno);
+        if (child == 0) {
+            // Taken back from a sanitizer that handles it, as in a process that runs none.
+            ::signal(c.number, SIG_DFL);
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            host::RemoveTemporaryFilesOnSignals();
+            host::OutputFile file((dir_ / "old.bin").string());
+            file.WriteAt("new", 3, 0);
+            c.crash();
+            ::_exit(0);
+        }
+        // Guards against a child that never ends.
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 60000 && ended == 0; ++i) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << what << ": the crash did not end the process";
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.number)
+            << what << ": status " << status;
+        EXPECT_EQ(Names(), std::vector<std::string>{"old.bin"}) << what;
+        EXPECT_EQ(Contents(dir_ / "old.bin"), "old") << what;
+    }
+}
+
+// A signal the process ignores, or that another handles already, as a sanitizer handles a crash's
+// signals to report it, keeps what it had.
+TEST_F(OutputFileTest, SignalsIgnoredOrHandledAlreadyAreLeftAlone) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+        const auto handler = [](int) {};
+        ::signal(SIGINT, SIG_IGN);
+        ::signal(SIGSEGV, handler);
+        host::RemoveTemporaryFilesOnSignals();
+        struct sigaction ignored {};
+        struct sigaction handled {};
+        ::sigaction(SIGINT, nullptr, &ignored);
+        ::sigaction(SIGSEGV, nullptr, &handled);
+        ::_exit((ignored.sa_handler == SIG_IGN ? 0 : 1) |
+                (handled.sa_handler == static_cast<void (*)(int)>(handler) ? 0 : 2));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the ignored SIGINT got a handler";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "SIGSEGV's handler was replaced";
 }
 
 }  // namespace
