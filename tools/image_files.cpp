@@ -4,18 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/world_depth.h"
 #include "tools/image_output.h"
+#include "tools/image_types.h"
 
 namespace tool {
 namespace {
@@ -23,35 +22,6 @@ namespace {
 // 16-bit host channels run from 0 to 32768; files use the whole 0 to 65535.
 A_u_short HostToFile16(A_u_short v) {
     return static_cast<A_u_short>(std::min<std::uint32_t>((v * 65535u + 16384u) / 32768u, 65535u));
-}
-
-// The image type OpenImageIO reads files with this name's extension as, in any letter case;
-// empty when it knows none. Left to guess, OpenImageIO tries every reader in turn, and some
-// never return on data that is no image.
-std::string ImageTypeOf(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    if (extension.size() < 2) {
-        return "";
-    }
-    extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    // "openexr:exr,sxr,mxr;tiff:tif,tiff,..."
-    const std::string list = OIIO::get_string_attribute("extension_list");
-    std::istringstream types(list);
-    for (std::string entry; std::getline(types, entry, ';');) {
-        const size_t colon = entry.find(':');
-        if (colon == std::string::npos) {
-            continue;
-        }
-        std::istringstream extensions(entry.substr(colon + 1));
-        for (std::string known; std::getline(extensions, known, ',');) {
-            if (known == extension) {
-                return entry.substr(0, colon);
-            }
-        }
-    }
-    return "";
 }
 
 // Which channels of a layer image hold its red, green, blue and alpha; -1 where it has none, so
@@ -64,23 +34,39 @@ struct ChannelRoles {
 };
 
 // OpenEXR files name their channels, and the names say what each holds. Other types store no
-// names, or none that OpenImageIO passes on: it names their channels by their count (the two of
-// a grey and alpha Targa, SGI or RLA file R and G), and those names say nothing.
+// names, or none that OpenImageIO passes on: it makes names up by the channels' count (the two of
+// a grey and alpha Targa file are R and G), and those say nothing.
 bool NamesItsChannels(const std::string& type) {
     return type == "openexr";
 }
 
-// Channels by their names: R, G, B; Y for grey where none of those is named; the alpha
-// OpenImageIO finds. Only an image that names none of R, G, B and Y takes the first channels
-// that are not alpha, one as grey or three as colour.
-ChannelRoles RolesByName(const OIIO::ImageSpec& image) {
-    const int count = image.nchannels;
-    ChannelRoles roles;
-    roles.alpha =
-        image.alpha_channel >= 0 && image.alpha_channel < count ? image.alpha_channel : -1;
+// Types whose files say whether they have an alpha channel, which OpenImageIO passes on: PNG's
+// colour type, DPX's descriptor, an RLA file's matte channels. One that marks none is opaque.
+// Other types may leave a channel unmarked that is alpha all the same (TIFF's unspecified extra
+// samples, a grey and alpha Targa file, FITS).
+bool MarksItsAlpha(const std::string& type) {
+    return type == "openexr" || type == "png" || type == "dpx" || type == "rla";
+}
+
+// The first channels of `colour` as grey (one or two) or as red, green and blue (three or more).
+void TakeColour(const std::vector<int>& colour, ChannelRoles& roles) {
+    if (colour.size() >= 3) {
+        roles.red = colour[0];
+        roles.green = colour[1];
+        roles.blue = colour[2];
+    } else if (!colour.empty()) {
+        roles.red = roles.green = roles.blue = colour[0];
+    }
+}
+
+// Channels by their names: R, G, B; Y for grey where none of those is named. Only an image that
+// names none of R, G, B and Y takes its other channels by position.
+void TakeColourByName(const OIIO::ImageSpec& image, const std::vector<int>& colour,
+                      ChannelRoles& roles) {
     const auto named = [&](const char* name) {
-        for (int i = 0; i < count && i < static_cast<int>(image.channelnames.size()); ++i) {
-            if (i != roles.alpha && image.channelnames[static_cast<size_t>(i)] == name) {
+        for (const int i : colour) {
+            if (static_cast<size_t>(i) < image.channelnames.size() &&
+                image.channelnames[static_cast<size_t>(i)] == name) {
                 return i;
             }
         }
@@ -90,36 +76,44 @@ ChannelRoles RolesByName(const OIIO::ImageSpec& image) {
     roles.green = named("G");
     roles.blue = named("B");
     if (roles.red >= 0 || roles.green >= 0 || roles.blue >= 0) {
-        return roles;
+        return;
     }
     if (const int grey = named("Y"); grey >= 0) {
         roles.red = roles.green = roles.blue = grey;
-        return roles;
+        return;
     }
+    TakeColour(colour, roles);
+}
+
+// The alpha is the channel the file marks as alpha, and a channel marked as depth (Z) is neither
+// colour nor alpha. Where a file of a type that may leave its alpha unmarked marks none, the
+// other channels are taken by their count: one is grey, two are grey and alpha, three are red,
+// green and blue, four red, green, blue and alpha; channels beyond the fourth are left out.
+ChannelRoles RolesOf(const OIIO::ImageSpec& image, const std::string& type) {
+    const int count = image.nchannels;
+    const auto marked = [count](int channel) {
+        return channel >= 0 && channel < count ? channel : -1;
+    };
+    ChannelRoles roles;
+    roles.alpha = marked(image.alpha_channel);
+    const int depth = marked(image.z_channel) == roles.alpha ? -1 : marked(image.z_channel);
     std::vector<int> colour;
     for (int i = 0; i < count; ++i) {
-        if (i != roles.alpha) {
+        if (i != roles.alpha && i != depth) {
             colour.push_back(i);
         }
     }
-    if (colour.size() >= 3) {
-        roles.red = colour[0];
-        roles.green = colour[1];
-        roles.blue = colour[2];
-    } else if (!colour.empty()) {
-        roles.red = roles.green = roles.blue = colour[0];
+    if (NamesItsChannels(type)) {
+        TakeColourByName(image, colour, roles);
+        return roles;
     }
+    if (roles.alpha < 0 && !MarksItsAlpha(type) && (colour.size() == 2 || colour.size() >= 4)) {
+        const auto alpha = colour.begin() + (colour.size() == 2 ? 1 : 3);
+        roles.alpha = *alpha;
+        colour.erase(alpha);
+    }
+    TakeColour(colour, roles);
     return roles;
-}
-
-// Channels by their count, as every type without names stores them: one is grey, two are grey
-// and alpha, three are red, green and blue, four red, green, blue and alpha; channels beyond
-// the fourth are left out.
-ChannelRoles RolesByCount(int count) {
-    if (count <= 2) {
-        return {0, 0, 0, count == 2 ? 1 : -1};
-    }
-    return {0, 1, 2, count >= 4 ? 3 : -1};
 }
 
 }  // namespace
@@ -142,6 +136,21 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
     }
     if (type == NullType) {
         refuse("the null type makes up an image whatever the file holds: it is no image file");
+    }
+    if (!ReadsDamagedFilesSafely(type)) {
+        refuse(UntestedReaderReason(type));
+    }
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                                   std::fclose);
+        if (!file) {
+            refuse(std::strerror(errno));
+        }
+        if (const std::string fault =
+                HeaderFault(type, file.get(), static_cast<uint64_t>(status.st_size));
+            !fault.empty()) {
+            refuse(fault);
+        }
     }
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
@@ -172,7 +181,7 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
                               static_cast<size_t>(channels));
     check(input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data()),
           "read its pixels");
-    const ChannelRoles roles = NamesItsChannels(type) ? RolesByName(image) : RolesByCount(channels);
+    const ChannelRoles roles = RolesOf(image, type);
     const auto channel = [](const float* p, int index, float otherwise) {
         return index >= 0 ? p[index] : otherwise;
     };

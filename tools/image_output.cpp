@@ -17,6 +17,8 @@
 
 #include "host/output_file.h"
 #include "tools/image_alpha.h"
+#include "tools/image_types.h"
+#include "tools/stored_pixels.h"
 
 namespace tool {
 namespace {
@@ -63,18 +65,26 @@ std::optional<ChannelDepth> DepthOf(const OIIO::ImageSpec& image) {
     return std::nullopt;
 }
 
+// Types whose writers store what they are given exactly. The others compress with losses: JPEG,
+// WebP as OpenImageIO writes it, and GIF's palette, which also drops the alpha.
+bool StoresPixelsExactly(const std::string& format) {
+    return format != "jpeg" && format != "webp" && format != "gif";
+}
+
 // The name the written bytes are read back under, which the reader's messages use: they are
 // not yet the target's.
 constexpr const char* WrittenName = "the written file";
 
-// Some writers report success over a file they could not make (OpenImageIO's JPEG 2000 writer
-// leaves a bare header for images under 32 pixels on a side), so the written bytes must read
-// back whole, at the image's size, with its colour and maybe its alpha, before they replace
-// the file. With `find_transparency`, answers whether a pixel read back is not opaque: false
-// where the file holds no alpha, or one its writer did not keep (OpenImageIO's GIF writer writes
-// 255 throughout); without, false.
+// The written bytes must read back whole, at the image's size, with its colour and maybe its
+// alpha, before they replace the file: some writers report success over a file they could not
+// make (OpenImageIO's JPEG 2000 writer leaves a bare header for images under 32 pixels on a
+// side), and a byte damaged on its way to the disk decodes without a word in every type that
+// keeps no checksum over its pixels. So a type that stores pixels exactly must read back the very
+// values `stored` holds. With `find_transparency`, answers whether a pixel read back is not
+// opaque: false where the file holds no alpha, or one its writer did not keep (OpenImageIO's GIF
+// writer writes 255 throughout); without, false.
 bool ReadBack(const host::OutputFile& file, const std::string& format, int width, int height,
-              bool find_transparency) {
+              const StoredPixels& stored, bool find_transparency) {
     const auto fail = [&](const std::string& reason) {
         throw std::runtime_error("cannot write " + file.Target() + ": the " + format +
                                  " file written does not read back (" + reason + ")");
@@ -82,6 +92,10 @@ bool ReadBack(const host::OutputFile& file, const std::string& format, int width
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> written(file.OpenWritten(), std::fclose);
     if (!written) {
         fail(std::strerror(errno));
+    }
+    // A header damaged on its way to the disk must not reach a reader that trusts it too far.
+    if (const std::string fault = HeaderFault(format, written.get(), file.Size()); !fault.empty()) {
+        fail(fault);
     }
     // Some readers take only proxies of this kind.
     OIIO::Filesystem::IOFile bytes(written.get(), OIIO::Filesystem::IOProxy::Read);
@@ -110,14 +124,23 @@ bool ReadBack(const host::OutputFile& file, const std::string& format, int width
              " pixels of " + std::to_string(channels) + " channels, not " + std::to_string(width) +
              "x" + std::to_string(height) + " of 4 or 3");
     }
-    // In bands of rows (of tiles, for a tiled file), so that a large frame is not held twice.
-    // Files of 8 or 16 bits or float are read in their own type, asked for as the file's own:
-    // named, even that type takes OpenImageIO's slower path through a buffer of its own (twice
-    // the time for an 8-bit TIFF). Others are read as float, in which an opaque alpha reads as 1.
+    // Written in one channel type, which a type that stores pixels exactly keeps.
+    const bool exact = StoresPixelsExactly(format);
+    if (!image.channelformats.empty()) {
+        fail(std::string("its channels read back in several types, not all as the ") +
+             stored.Type().c_str() + " written");
+    }
+    if (exact && image.format != stored.Type()) {
+        fail(std::string("its channels read back as ") + image.format.c_str() + ", not as the " +
+             stored.Type().c_str() + " written");
+    }
+    // Read in the file's own channel type, asked for as OpenImageIO's "unknown": named, even that
+    // type takes its slower path through a buffer of its own (twice the time for an 8-bit TIFF).
+    const OIIO::TypeDesc type = image.format;
+    // The transparency scan judges 8-bit, 16-bit and float channels; others go to float for it.
     const std::optional<ChannelDepth> own = DepthOf(image);
-    const ChannelDepth depth = own.value_or(ChannelDepth::Float);
-    const OIIO::TypeDesc type = ChannelType(depth);
-    const OIIO::TypeDesc asked = own ? OIIO::TypeDesc::UNKNOWN : type;
+    std::vector<float> scanned;
+    // In bands of rows (of tiles, for a tiled file), so that a large frame is not held twice.
     const int band = image.tile_width != 0 ? std::max(image.tile_height, 1) : 64;
     std::vector<std::byte> rows(static_cast<size_t>(width) * static_cast<size_t>(band) *
                                 static_cast<size_t>(channels) * type.size());
@@ -126,16 +149,33 @@ bool ReadBack(const host::OutputFile& file, const std::string& format, int width
         const int end = std::min(height, y + band);
         if (image.tile_width != 0) {
             check(input->read_tiles(0, 0, image.x, image.x + width, image.y + y, image.y + end,
-                                    image.z, image.z + 1, 0, channels, asked, rows.data()),
+                                    image.z, image.z + 1, 0, channels, OIIO::TypeDesc::UNKNOWN,
+                                    rows.data()),
                   "read its pixels");
         } else {
             check(input->read_scanlines(0, 0, image.y + y, image.y + end, image.z, 0, channels,
-                                        asked, rows.data()),
+                                        OIIO::TypeDesc::UNKNOWN, rows.data()),
                   "read its pixels");
         }
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(end - y);
-        transparent = transparent || (find_transparency && channels == 4 &&
-                                      HasTransparency(rows.data(), count, depth, type));
+        if (exact) {
+            if (!stored.Holds(rows.data(), static_cast<size_t>(width) * static_cast<size_t>(y),
+                              count, channels)) {
+                fail("it holds other pixels than were written, from row " + std::to_string(y));
+            }
+            // What was written, transparency and all.
+            transparent = find_transparency && channels == 4;
+        } else if (find_transparency && channels == 4 && !transparent) {
+            if (own) {
+                transparent = HasTransparency(rows.data(), count, *own, type);
+            } else {
+                scanned.resize(count * 4);
+                OIIO::convert_pixel_values(type, rows.data(), OIIO::TypeDesc::FLOAT, scanned.data(),
+                                           static_cast<int>(count * 4));
+                transparent = HasTransparency(scanned.data(), count, ChannelDepth::Float,
+                                              OIIO::TypeDesc::FLOAT);
+            }
+        }
     }
     return transparent;
 }
@@ -232,6 +272,11 @@ ImageLosses WriteRgbaImage(const std::string& path, int width, int height, Chann
         throw std::runtime_error("cannot write " + path +
                                  ": the null type writes no file, only discards the image");
     }
+    if (!ReadsDamagedFilesSafely(format)) {
+        throw std::runtime_error("cannot write " + path +
+                                 ": a written file is read back with its type's reader, and " +
+                                 UntestedReaderReason(format));
+    }
     if (!output->supports("ioproxy")) {
         RefuseUncheckedType(path, format);
     }
@@ -256,8 +301,17 @@ ImageLosses WriteRgbaImage(const std::string& path, int width, int height, Chann
         fail("start the file");
     }
     const OIIO::TypeDesc written = output->spec().format;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // The pixels go to the writer in its own type, so that they are converted only once.
+    const StoredPixels stored = [&] {
+        try {
+            return StoredPixels(pixels, count * 4, ChannelType(depth), written);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("cannot write " + path + ": " + e.what());
+        }
+    }();
     // Some writers report success over writes that failed: the first failure is the reason.
-    if (!output->write_image(ChannelType(depth), pixels)) {
+    if (!output->write_image(written, stored.Data())) {
         fail("write the image");
     }
     if (!output->close() || !file.Failure().empty()) {
@@ -266,9 +320,8 @@ ImageLosses WriteRgbaImage(const std::string& path, int width, int height, Chann
     // Alpha that rounds to opaque at the written depth is opaque in any file of that depth. Other
     // transparency is lost where the type holds no alpha, such as JPEG, or where the writer drops
     // it: the loss shows in what reads back.
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     const bool transparent = HasTransparency(pixels, count, depth, written);
-    const bool kept = ReadBack(file, format, width, height, transparent);
+    const bool kept = ReadBack(file, format, width, height, stored, transparent);
     file.Commit();
     ImageLosses losses;
     if (!Holds(written, depth)) {

@@ -1,9 +1,10 @@
 // Prints, for 1920x1080 frames of smooth colour: the median time the kavel tool takes to write
-// one to a file (the write to a temporary file, the read-back check, the transparency scan),
-// opaque and with transparent pixels, beside OpenImageIO's write of the same pixels alone, for
-// the types and depths frames are written in most; and the median time of the transparency scan
-// alone over an opaque frame, which it reads whole, per megapixel. Files go to a temporary
-// folder.
+// one to a file (the write to a temporary file, the read-back, and its comparison with the pixels
+// written or its transparency scan), opaque and with transparent pixels, beside OpenImageIO's
+// write of the same pixels alone, for the types and depths frames are written in most; and the
+// median time of the transparency scan alone over an opaque frame, which it reads whole, and of
+// the comparison of a frame read back with the pixels written, per megapixel. Files go to a
+// temporary folder.
 #include <OpenImageIO/imageio.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "tools/image_alpha.h"
 #include "tools/image_output.h"
+#include "tools/stored_pixels.h"
 
 namespace {
 
@@ -105,8 +107,8 @@ int main() {
 
     std::printf(
         "Median time to write a 1920x1080 frame, %d runs: OpenImageIO's write alone, and the\n"
-        "tool's (that write, its read-back check and transparency scan), opaque and with\n"
-        "transparent pixels:\n",
+        "tool's (that write, its read-back and comparison with the pixels written), opaque\n"
+        "and with transparent pixels:\n",
         Runs);
     std::printf("  %-5s %-7s %10s %10s %12s\n", "type", "depth", "write", "opaque", "transparent");
     struct Written {
@@ -116,7 +118,7 @@ int main() {
     const Written types[] = {
         {"tif", {ChannelDepth::Bits8, ChannelDepth::Bits16, ChannelDepth::Float}},
         {"png", {ChannelDepth::Bits8, ChannelDepth::Bits16}},
-        {"exr", {ChannelDepth::Bits16, ChannelDepth::Float}},
+        {"exr", {ChannelDepth::Bits8, ChannelDepth::Bits16, ChannelDepth::Float}},
     };
     for (const Written& type : types) {
         for (const ChannelDepth depth : type.depths) {
@@ -160,6 +162,26 @@ int main() {
         const double eight = scan(OIIO::TypeDesc::UINT8);
         std::printf("  %-7s %.3f ms per megapixel (%.3f ms in 8 bits)%s\n", DepthName(depth), own,
                     eight, found ? ", and found transparency: wrong" : "");
+    }
+
+    std::printf(
+        "\nMedian time to compare a frame read back with the pixels written, %d runs, per "
+        "megapixel, by the channel type stored:\n",
+        Runs * 5);
+    for (const OIIO::TypeDesc stored : {OIIO::TypeDesc::UINT8, OIIO::TypeDesc::UINT16,
+                                        OIIO::TypeDesc::HALF, OIIO::TypeDesc::FLOAT}) {
+        const tool::StoredPixels written(opaque.data(), opaque.size(), OIIO::TypeDesc::FLOAT,
+                                         stored);
+        const std::vector<std::byte> read(written.Data(),
+                                          written.Data() + opaque.size() * stored.size());
+        bool same = true;
+        std::vector<double> times;
+        for (int run = 0; run < Runs * 5; ++run) {
+            times.push_back(Ms([&] { same = written.Holds(read.data(), 0, Pixels, 4) && same; }));
+        }
+        std::printf("  %-7s %.3f ms per megapixel%s\n", stored.c_str(),
+                    Median(times) / (static_cast<double>(Pixels) / 1e6),
+                    same ? "" : ", and found a difference: wrong");
     }
     fs::remove_all(folder);
     return 0;

@@ -162,9 +162,12 @@ void WriteFlatImage(const std::string& path, const std::vector<std::string>& nam
     OIIO::ImageSpec image(16, 16, static_cast<int>(values.size()), stored);
     image.channelnames = names;
     image.alpha_channel = -1;
+    image.z_channel = -1;
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i] == "A") {
             image.alpha_channel = static_cast<int>(i);
+        } else if (names[i] == "Z") {
+            image.z_channel = static_cast<int>(i);
         }
     }
     image.attribute("oiio:UnassociatedAlpha", 1);
@@ -202,11 +205,32 @@ TEST_F(RenderToolTest, ReadsLayerChannelsByTheirMeaning) {
         // Types that keep no names: two channels are grey and alpha, whatever OpenImageIO names
         // them (R and G here), and whether or not the file marks the second as alpha.
         {"grey_alpha.tga", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
-        {"grey_alpha8.sgi", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
-        {"grey_alpha16.sgi", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT16},
+        {"grey_alpha8.fits", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
+        {"grey_alpha32.fits", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2"},
         {"grey_alpha.rla", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
         {"grey_unmarked.tif", {"Y", "Z"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
         {"grey_alpha.tif", {"Y", "A"}, {0.6f, 0.2f}, "0.6,0.6,0.6,0.2", OIIO::TypeDesc::UINT8},
+        // A channel the file marks as alpha is the alpha, wherever it lies: TIFF's extra samples
+        // mark the fifth, and leave the fourth unmarked.
+        {"rgbza.tif",
+         {"R", "G", "B", "Z", "A"},
+         {0.2f, 0.4f, 0.6f, 0.5f, 0.8f},
+         "0.2,0.4,0.6,0.8",
+         OIIO::TypeDesc::UINT8},
+        // An RLA file marks its alpha as matte channels, and has none here: its depth, an
+        // auxiliary channel, is neither colour nor alpha.
+        {"rgbz8.rla",
+         {"R", "G", "B", "Z"},
+         {0.2f, 0.4f, 0.6f, 0.5f},
+         "0.2,0.4,0.6,1",
+         OIIO::TypeDesc::UINT8},
+        {"rgbz16.rla",
+         {"R", "G", "B", "Z"},
+         {0.2f, 0.4f, 0.6f, 0.5f},
+         "0.2,0.4,0.6,1",
+         OIIO::TypeDesc::UINT16},
+        {"rgbz32.rla", {"R", "G", "B", "Z"}, {0.2f, 0.4f, 0.6f, 0.5f}, "0.2,0.4,0.6,1"},
+        {"grey_depth.rla", {"Y", "Z"}, {0.6f, 0.2f}, "0.6,0.6,0.6,1", OIIO::TypeDesc::UINT8},
     };
     const std::string frame = "--size 16x16 --set ColorizeMode=2 ";
     const auto reference = [&](const std::string& layer) {
@@ -333,6 +357,16 @@ void WriteCutTiff(const std::string& path) {
     fs::resize_file(path, fs::file_size(path) / 2);
 }
 
+// A 16x16 image of colour and alpha as OpenImageIO writes `path`'s type, with its bytes from `at`
+// changed to `bytes`.
+void WriteChangedImage(const std::string& path, size_t at, const std::string& bytes) {
+    WriteFlatImage(path, {"R", "G", "B", "A"}, {0.2f, 0.4f, 0.6f, 0.8f}, OIIO::TypeDesc::UINT8);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.flush()) << path;
+}
+
 TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
     std::ofstream(In("sparse.so")).close();
     fs::resize_file(In("sparse.so"), uintmax_t{4} << 30);  // 4 GiB of holes
@@ -389,8 +423,31 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
          "cannot read the layer image " + In("cut.tif") + ": TIFF"},
         {"--size 8x8 -o " + In("l.png") + " --layer1 " + In("cut.ppm"),
          "cannot read the layer image " + In("cut.ppm") + ": the pnm reader could not read its"},
+        // Types whose readers were not tried on damaged files, or failed there, are refused
+        // whatever a file holds: IFF's corrupted the tool's memory on this one, and the tool
+        // went on to render.
+        {"--size 8x8 -o " + In("l.png") + " --layer1 " + In("damaged.iff"),
+         "cannot read the layer image " + In("damaged.iff") +
+             ": kavel reads only image types whose readers it has tested on damaged files (.exr, "
+             ".tif, .png, .jpg, .jp2, .bmp, .tga, .rla, .hdr, .ppm, .gif, .webp, .fits, .dpx); iff "
+             "is not one"},
         {"--size 8x8 -o " + In("l.png") + " --layer1 " + In("damaged.vdb"),
-         "cannot read the layer image " + In("damaged.vdb") + ": the openvdb reader could not"},
+         "cannot read the layer image " + In("damaged.vdb") + ": kavel reads only image types"},
+        // Headers that OpenImageIO's readers of accepted types trust too far: a DPX file's user
+        // data took gigabytes and then aborted the tool, an RLA channel type of 3 aborted it, and
+        // RLA matte channels of 0 bits hung it.
+        {"--size 8x8 -o " + In("l.png") + " --layer1 " + In("user_data.dpx"),
+         "cannot read the layer image " + In("user_data.dpx") +
+             ": its DPX header claims 3506438144 bytes of user data, more than the whole file (",
+         0, 1024},
+        {"--size 8x8 -o " + In("l.png") + " --layer1 " + In("type3.rla"),
+         "cannot read the layer image " + In("type3.rla") +
+             ": its RLA header gives its colour channels type 3, which RLA does not define",
+         0, 1024},
+        {"--size 8x8 -o " + In("l.png") + " --layer1 " + In("matte0.rla"),
+         "cannot read the layer image " + In("matte0.rla") +
+             ": its RLA header gives its matte channels 0 bits",
+         0, 1024},
         {"--size 8x8 -o " + In("no/such/dir/out.png"), "cannot write"},
         // The module option after the subcommand is the module used.
         {"--module " + In("missing.so"),
@@ -432,6 +489,12 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
     }
     std::ofstream(In("cut.ppm"), std::ios::binary) << "P6\n8 8\n255\nabc";
     WriteCutTiff(In("cut.tif"));
+    // The first run of its first tile made a literal of 128 bytes, which IFF's reader copies past
+    // the tile's buffer.
+    WriteChangedImage(In("damaged.iff"), 80, "\x7f");
+    WriteChangedImage(In("user_data.dpx"), 32, {0, 0, 0, '\xd1'});  // little-endian, as written
+    WriteChangedImage(In("type3.rla"), 18, {0, 3});
+    WriteChangedImage(In("matte0.rla"), 662, {0, 0});
     for (const auto& c : cases) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         if (c.memory_kb != 0) {

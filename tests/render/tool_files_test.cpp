@@ -5,12 +5,21 @@
 // refused with a message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/render/tool_runner.h"
@@ -48,6 +57,18 @@ float LargestDifference(const std::vector<float>& a, const std::vector<float>& b
     return largest;
 }
 
+// Shell words that run the tool on a disk that damages byte `offset` of every file it writes,
+// reporting success. A sanitizer's runtime wants to come first among the libraries of a process:
+// told so, AddressSanitizer lets the disk come before it.
+std::string DamagingDisk(int offset) {
+    std::string setup =
+        "KAVEL_DAMAGED_BYTE=" + std::to_string(offset) + " LD_PRELOAD=" KAVEL_DAMAGING_DISK " ";
+#if defined(__SANITIZE_ADDRESS__)
+    setup += "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ";
+#endif
+    return setup;
+}
+
 using ToolFilesTest = tool_test::ToolTest;
 
 TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
@@ -55,6 +76,7 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
         TooLarge,  // a good file that a file size limit keeps from being replaced
         GoodFile,  // a good file the tool may replace
         LinkToDevFull,
+        DamagedOnDisk,  // a good file, and a disk that damages a byte of what replaces it
     };
     struct Case {
         std::string arguments;  // the target follows
@@ -62,6 +84,7 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
         Target kind;
         std::string message;
         std::string limit = TinyFileLimit;  // for TooLarge
+        int damaged_byte = 4000;            // for DamagedOnDisk
     };
     const Case cases[] = {
         {"render --size 256x256 -o", "frame.png", TooLarge, "File too large"},
@@ -82,6 +105,16 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
          "the jpeg2000 file written does not read back"},
         // OpenImageIO's null type discards the image and would read one up.
         {"render --size 8x8 -o", "frame.null", GoodFile, "the null type writes no file"},
+        // The written file would be read back by IFF's reader, which corrupts memory on damaged
+        // files.
+        {"render --size 8x8 -o", "frame.iff", GoodFile,
+         "a written file is read back with its type's reader, and kavel reads only image types "
+         "whose readers it has tested on damaged files (.exr, .tif, .png,"},
+        // Types without a checksum over their pixels decode a damaged byte without a word.
+        {"render --size 256x144 -o", "damaged.tif", DamagedOnDisk,
+         "the tiff file written does not read back"},
+        {"render --size 64x64 --depth 16 -o", "damaged.bmp", DamagedOnDisk,
+         "the bmp file written does not read back (it holds other pixels than were written"},
     };
     const std::string good = "a good file from an earlier run";
     for (const Case& c : cases) {
@@ -90,8 +123,10 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
         } else {
             std::ofstream(In(c.target), std::ios::binary) << good;
         }
-        const ToolRun run =
-            RunKavel(c.arguments + " " + In(c.target), c.kind == TooLarge ? c.limit : "");
+        const ToolRun run = RunKavel(c.arguments + " " + In(c.target),
+                                     c.kind == TooLarge        ? c.limit
+                                     : c.kind == DamagedOnDisk ? DamagingDisk(c.damaged_byte)
+                                                               : "");
         const std::string what = c.arguments + " " + c.target + ": " + run.output;
         EXPECT_EQ(run.status, 1) << what;
         const size_t message =
@@ -201,7 +236,6 @@ TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthAndAlphaWhereTheirTypeCan) {
         std::string format;
         std::string channels;
         unsigned warnings;  // of what the file could not hold: depth, alpha
-        std::string article = "a";
     };
     const Case cases[] = {
         {"render --size 48x32 --depth 8", "d8.png", "png", "uint8", 0},
@@ -223,8 +257,6 @@ TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthAndAlphaWhereTheirTypeCan) {
         // GIF's writer keeps no alpha but reads back four channels, all opaque.
         {"render --size 48x32 --depth 8", "opaque.gif", "gif", "uint8", 0},
         {"render --size 48x32 --depth 8" + Cut, "cut.gif", "gif", "uint8", 1},
-        // IFF keeps the alpha, in tiles of 64x64 that read back in bands.
-        {"render --size 100x70 --depth 32" + Cut, "cut.iff", "iff", "uint8", 1, "an"},
         // An alpha that rounds to opaque at the depth written is none that the type loses: only
         // the depth warns.
         {"render --size 48x32 --depth 32" + AlmostOpaque("0.999"), "almost.bmp", "bmp", "uint8", 1},
@@ -244,9 +276,7 @@ TEST_F(ToolFilesTest, ImagesKeepTheFramesDepthAndAlphaWhereTheirTypeCan) {
         const ImageFacts image = ReadImage(In(c.file));
         EXPECT_EQ(image.format, c.format) << what;
         EXPECT_EQ(image.channels, c.channels) << what;
-        EXPECT_EQ(
-            Count(run.output, "kavel: warning: " + c.article + " " + c.format + " file holds no"),
-            c.warnings)
+        EXPECT_EQ(Count(run.output, "kavel: warning: a " + c.format + " file holds no"), c.warnings)
             << what;
         EXPECT_EQ(Count(run.output, "warning:"), c.warnings) << what;
     }
@@ -327,6 +357,137 @@ TEST_F(ToolFilesTest, RefusesBadInputWithAMessage) {
         EXPECT_NE(run.output.find(message), std::string::npos) << arguments << ": " << run.output;
         EXPECT_EQ(run.output.find("wrote "), std::string::npos) << arguments << ": " << run.output;
     }
+}
+
+// A file's rights as the kernel keeps them: its mode and its access list's attribute.
+std::string Rights(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return "no file";
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", status.st_mode & 07777);
+    std::string list(1024, '\0');
+    const ssize_t size =
+        ::getxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size());
+    list.resize(size < 0 ? 0 : static_cast<size_t>(size));
+    std::string rights = std::string(mode) + " list";
+    for (const char byte : list) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(byte));
+        rights += hex;
+    }
+    return rights;
+}
+
+// The tool's new files get the rights any program's new file gets in the same folder, which a
+// default access list may decide, and a file it replaces keeps its own as `sed -i` keeps them,
+// with its list or with none; as the user running the tests and, under root, as another one.
+TEST_F(ToolFilesTest, FilesGetTheRightsAnyProgramsFilesGet) {
+    // An access list's attribute: a version, then tag, permissions and user or group of each entry.
+    const auto list = [](std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+        std::string bytes;
+        const auto put = [&bytes](std::uint32_t value, int size) {
+            for (int i = 0; i < size; ++i) {
+                bytes += static_cast<char>(value >> (8 * i) & 0xff);
+            }
+        };
+        put(2, 4);
+        for (const auto& [tag, permissions, id] : entries) {
+            put(tag, 2);
+            put(permissions, 2);
+            put(id, 4);
+        }
+        return bytes;
+    };
+    enum : std::uint32_t {
+        UserObj = 0x01,
+        User = 0x02,
+        GroupObj = 0x04,
+        Mask = 0x10,
+        Other = 0x20
+    };
+    constexpr std::uint32_t Unnamed = 0xffffffff;
+    const std::string others_none =
+        list({{UserObj, 7, Unnamed}, {GroupObj, 5, Unnamed}, {Other, 0, Unnamed}});
+    const std::string user1_writes = list({{UserObj, 7, Unnamed},
+                                           {User, 7, 1},
+                                           {GroupObj, 5, Unnamed},
+                                           {Mask, 7, Unnamed},
+                                           {Other, 0, Unnamed}});
+    // Of a replaced file: user 1 may read and write it too; the group's bits show the mask, rw-.
+    const std::string user1_reads = list({{UserObj, 6, Unnamed},
+                                          {User, 6, 1},
+                                          {GroupObj, 4, Unnamed},
+                                          {Mask, 6, Unnamed},
+                                          {Other, 0, Unnamed}});
+    fs::create_directory(In("probe"));
+    if (::setxattr(In("probe").c_str(), "system.posix_acl_default", others_none.data(),
+                   others_none.size(), 0) != 0) {
+        ASSERT_EQ(errno, ENOTSUP) << std::strerror(errno);
+        GTEST_SKIP() << "the file system keeps no access lists";
+    }
+    fs::permissions(dir_, fs::perms::others_exec, fs::perm_options::add);
+
+    struct Runner {
+        std::string name;
+        uid_t id;
+        std::string as;  // what runs a command as that user
+    };
+    std::vector<Runner> runners = {{"self", ::geteuid(), ""}};
+    if (::geteuid() == 0) {
+        runners.push_back({"nobody", 65534, "setpriv --reuid=65534 --regid=65534 --clear-groups "});
+    }
+    const struct {
+        std::string name;
+        std::string default_list;  // empty: none
+    } folders[] = {{"plain", ""}, {"others_none", others_none}, {"user1_writes", user1_writes}};
+    for (const Runner& runner : runners) {
+        for (const auto& folder : folders) {
+            const std::string what = runner.name + ", " + folder.name;
+            const fs::path in = dir_ / (runner.name + "_" + folder.name);
+            fs::create_directory(in);
+            ASSERT_EQ(::chown(in.c_str(), runner.id, runner.id), 0) << what;
+            ASSERT_TRUE(folder.default_list.empty() ||
+                        ::setxattr(in.c_str(), "system.posix_acl_default",
+                                   folder.default_list.data(), folder.default_list.size(), 0) == 0)
+                << what << ": " << std::strerror(errno);
+            // Files to replace, rw-rw----, without and with a list: one for `sed -i`, one for the
+            // tool.
+            for (const std::string name :
+                 {"replaced.sed", "replaced.png", "listed.sed", "listed.json"}) {
+                const fs::path path = in / name;
+                std::ofstream(path) << "old\n";
+                ASSERT_EQ(::chown(path.c_str(), runner.id, runner.id), 0) << what;
+                ::removexattr(path.c_str(), "system.posix_acl_access");  // the folder's
+                fs::permissions(path, static_cast<fs::perms>(0660));
+                ASSERT_TRUE(name.rfind("replaced", 0) == 0 ||
+                            ::setxattr(path.c_str(), "system.posix_acl_access", user1_reads.data(),
+                                       user1_reads.size(), 0) == 0)
+                    << what << ": " << std::strerror(errno);
+            }
+            fs::create_symlink("later.json", in / "dangling.json");
+            const std::string setup = "cd " + in.string() + " && " + runner.as;
+            // A new file as the shell makes one, and the files `sed -i` replaced.
+            const std::string reference =
+                setup + "sh -c ': > new.sh && sed -i s/old/new/ replaced.sed listed.sed' && " +
+                runner.as;
+            for (const auto& [arguments, prefix] :
+                 {std::pair{std::string("render --size 8x8 -o new.png --save-preset listed.json"),
+                            reference},
+                  {"controls -o replaced.png --save-preset dangling.json", setup}}) {
+                const ToolRun run = RunKavel(arguments, prefix);
+                ASSERT_EQ(run.status, 0) << what << ": " << arguments << ": " << run.output;
+            }
+            for (const auto& [written, like] : {std::pair{"new.png", "new.sh"},
+                                                {"later.json", "new.sh"},
+                                                {"replaced.png", "replaced.sed"},
+                                                {"listed.json", "listed.sed"}}) {
+                EXPECT_EQ(Rights(in / written), Rights(in / like)) << what << ": " << written;
+            }
+        }
+    }
+    EXPECT_EQ(LeftOver(), std::vector<std::string>{});
 }
 
 }  // namespace
