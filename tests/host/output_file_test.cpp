@@ -33,6 +33,7 @@
 
 #include "host/output_file.h"
 #include "host/temporary_files.h"
+#include "tests/support/access_lists.h"
 
 namespace {
 
@@ -133,39 +134,16 @@ TEST_F(OutputFileTest, WritesWhereTheTargetLeads) {
     }
 }
 
-// A POSIX access list as the kernel keeps it in a file's attribute: a version, then an entry of
-// tag, permissions and user or group for each, in the order of their tags.
-std::string AccessList(
-    std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
-    std::string bytes;
-    const auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes += static_cast<char>(value >> (8 * i) & 0xff);  // little-endian
-        }
-    };
-    put(2, 4);
-    for (const auto& [tag, permissions, id] : entries) {
-        put(tag, 2);
-        put(permissions, 2);
-        put(id, 4);
-    }
-    return bytes;
-}
-
-// Tags of access list entries; entries that are not named have no user or group.
-enum : std::uint16_t { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Mask = 0x10, Other = 0x20 };
-constexpr std::uint32_t Unnamed = 0xffffffff;
-
-constexpr const char* AccessListAttribute = "system.posix_acl_access";
-constexpr const char* DefaultListAttribute = "system.posix_acl_default";
-
-// The access list of the file; empty where it has none.
-std::string AccessListOf(const fs::path& path) {
-    std::string list(1024, '\0');
-    const ssize_t size = ::getxattr(path.c_str(), AccessListAttribute, list.data(), list.size());
-    list.resize(size < 0 ? 0 : static_cast<size_t>(size));
-    return list;
-}
+using test_support::AccessList;
+using test_support::AccessListAttribute;
+using test_support::AccessListOf;
+using test_support::DefaultListAttribute;
+using test_support::GroupObj;
+using test_support::Mask;
+using test_support::Other;
+using test_support::Unnamed;
+using test_support::User;
+using test_support::UserObj;
 
 mode_t ModeOf(const fs::path& path) {
     return static_cast<mode_t>(fs::status(path).permissions());

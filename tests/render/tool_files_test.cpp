@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/render/tool_runner.h"
+#include "tests/support/access_lists.h"
 
 namespace {
 
@@ -367,12 +368,8 @@ std::string Rights(const fs::path& path) {
     }
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", status.st_mode & 07777);
-    std::string list(1024, '\0');
-    const ssize_t size =
-        ::getxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size());
-    list.resize(size < 0 ? 0 : static_cast<size_t>(size));
     std::string rights = std::string(mode) + " list";
-    for (const char byte : list) {
+    for (const char byte : test_support::AccessListOf(path)) {
         char hex[4];
         std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(byte));
         rights += hex;
@@ -384,45 +381,28 @@ std::string Rights(const fs::path& path) {
 // default access list may decide, and a file it replaces keeps its own as `sed -i` keeps them,
 // with its list or with none; as the user running the tests and, under root, as another one.
 TEST_F(ToolFilesTest, FilesGetTheRightsAnyProgramsFilesGet) {
-    // An access list's attribute: a version, then tag, permissions and user or group of each entry.
-    const auto list = [](std::initializer_list<std::array<std::uint32_t, 3>> entries) {
-        std::string bytes;
-        const auto put = [&bytes](std::uint32_t value, int size) {
-            for (int i = 0; i < size; ++i) {
-                bytes += static_cast<char>(value >> (8 * i) & 0xff);
-            }
-        };
-        put(2, 4);
-        for (const auto& [tag, permissions, id] : entries) {
-            put(tag, 2);
-            put(permissions, 2);
-            put(id, 4);
-        }
-        return bytes;
-    };
-    enum : std::uint32_t {
-        UserObj = 0x01,
-        User = 0x02,
-        GroupObj = 0x04,
-        Mask = 0x10,
-        Other = 0x20
-    };
-    constexpr std::uint32_t Unnamed = 0xffffffff;
+    using test_support::AccessList;
+    using test_support::GroupObj;
+    using test_support::Mask;
+    using test_support::Other;
+    using test_support::Unnamed;
+    using test_support::User;
+    using test_support::UserObj;
     const std::string others_none =
-        list({{UserObj, 7, Unnamed}, {GroupObj, 5, Unnamed}, {Other, 0, Unnamed}});
-    const std::string user1_writes = list({{UserObj, 7, Unnamed},
-                                           {User, 7, 1},
-                                           {GroupObj, 5, Unnamed},
-                                           {Mask, 7, Unnamed},
-                                           {Other, 0, Unnamed}});
+        AccessList({{UserObj, 7, Unnamed}, {GroupObj, 5, Unnamed}, {Other, 0, Unnamed}});
+    const std::string user1_writes = AccessList({{UserObj, 7, Unnamed},
+                                                 {User, 7, 1},
+                                                 {GroupObj, 5, Unnamed},
+                                                 {Mask, 7, Unnamed},
+                                                 {Other, 0, Unnamed}});
     // Of a replaced file: user 1 may read and write it too; the group's bits show the mask, rw-.
-    const std::string user1_reads = list({{UserObj, 6, Unnamed},
-                                          {User, 6, 1},
-                                          {GroupObj, 4, Unnamed},
-                                          {Mask, 6, Unnamed},
-                                          {Other, 0, Unnamed}});
+    const std::string user1_reads = AccessList({{UserObj, 6, Unnamed},
+                                                {User, 6, 1},
+                                                {GroupObj, 4, Unnamed},
+                                                {Mask, 6, Unnamed},
+                                                {Other, 0, Unnamed}});
     fs::create_directory(In("probe"));
-    if (::setxattr(In("probe").c_str(), "system.posix_acl_default", others_none.data(),
+    if (::setxattr(In("probe").c_str(), test_support::DefaultListAttribute, others_none.data(),
                    others_none.size(), 0) != 0) {
         ASSERT_EQ(errno, ENOTSUP) << std::strerror(errno);
         GTEST_SKIP() << "the file system keeps no access lists";
@@ -449,7 +429,7 @@ TEST_F(ToolFilesTest, FilesGetTheRightsAnyProgramsFilesGet) {
             fs::create_directory(in);
             ASSERT_EQ(::chown(in.c_str(), runner.id, runner.id), 0) << what;
             ASSERT_TRUE(folder.default_list.empty() ||
-                        ::setxattr(in.c_str(), "system.posix_acl_default",
+                        ::setxattr(in.c_str(), test_support::DefaultListAttribute,
                                    folder.default_list.data(), folder.default_list.size(), 0) == 0)
                 << what << ": " << std::strerror(errno);
             // Files to replace, rw-rw----, without and with a list: one for `sed -i`, one for the
@@ -459,11 +439,11 @@ TEST_F(ToolFilesTest, FilesGetTheRightsAnyProgramsFilesGet) {
                 const fs::path path = in / name;
                 std::ofstream(path) << "old\n";
                 ASSERT_EQ(::chown(path.c_str(), runner.id, runner.id), 0) << what;
-                ::removexattr(path.c_str(), "system.posix_acl_access");  // the folder's
+                ::removexattr(path.c_str(), test_support::AccessListAttribute);  // the folder's
                 fs::permissions(path, static_cast<fs::perms>(0660));
                 ASSERT_TRUE(name.rfind("replaced", 0) == 0 ||
-                            ::setxattr(path.c_str(), "system.posix_acl_access", user1_reads.data(),
-                                       user1_reads.size(), 0) == 0)
+                            ::setxattr(path.c_str(), test_support::AccessListAttribute,
+                                       user1_reads.data(), user1_reads.size(), 0) == 0)
                     << what << ": " << std::strerror(errno);
             }
             fs::create_symlink("later.json", in / "dangling.json");
