@@ -45,7 +45,7 @@ bool NamesItsChannels(const std::string& type) {
 // Other types may leave a channel unmarked that is alpha all the same (TIFF's unspecified extra
 // samples, a grey and alpha Targa file, FITS).
 bool MarksItsAlpha(const std::string& type) {
-    return type == "openexr" || type == "png" || type == "dpx" || type == "rla";
+    return type == "png" || type == "dpx" || type == "rla";
 }
 
 // The first channels of `colour` as grey (one or two) or as red, green and blue (three or more).
