@@ -383,27 +383,36 @@ void OutputFile::Commit() {
             Fail(failure_);
         }
     }
+    // Rights change in an order that never lets anyone open the file whom neither the owner-only
+    // temporary file nor the finished file lets in: a descriptor opened in between keeps its
+    // access after the rename. First no permissions at all, so that a new owner or group gets
+    // none of the creator's; a mode of 0 also leaves any access list the file inherited from its
+    // folder unread, as the kernel consults a list only while the group bits (its mask) grant
+    // something.
+    if (::fchmod(fd_, 0) != 0) {
+        Fail(SystemError(errno));
+    }
     // A replaced file keeps its owner and group where the process may give them (root, or
     // the owner itself), else its group where it may, as `sed -i` does; a new file keeps the
-    // process's. Ownership first: a change of owner clears permission bits.
+    // process's.
     if (::fchown(fd_, owner_, group_) != 0 && ::fchown(fd_, NoOwner, group_) != 0) {
         // Neither may be given: the file is the process's, as a new one would be.
     }
-    // Created in a folder with a default list, the temporary file took an access list from it.
-    // A file that is to have none loses it first: its mode alone decides then.
-    if (access_list_.empty() && ::fremovexattr(fd_, AccessListAttribute) != 0 && errno != ENODATA &&
-        errno != ENOTSUP) {
-        Fail("cannot remove the access list it inherited: " + SystemError(errno));
-    }
-    // Only the complete file gets its mode: a replaced file keeps its own.
-    if (::fchmod(fd_, mode_) != 0) {
-        Fail(SystemError(errno));
-    }
-    // And its access list, as `sed -i` keeps it, or the one a new file inherits; after the mode,
-    // whose group bits would change the list's mask. A list that cannot be set fails the write:
-    // the file would give rights that the list did not, and take others away.
-    if (!access_list_.empty() &&
-        ::fsetxattr(fd_, AccessListAttribute, access_list_.data(), access_list_.size(), 0) != 0) {
+    if (access_list_.empty()) {
+        // Created in a folder with a default list, the temporary file took an access list from
+        // it: a file that is to have none loses it before its mode opens the mask.
+        if (::fremovexattr(fd_, AccessListAttribute) != 0 && errno != ENODATA && errno != ENOTSUP) {
+            Fail("cannot remove the access list it inherited: " + SystemError(errno));
+        }
+        // Only the complete file gets its mode: a replaced file keeps its own.
+        if (::fchmod(fd_, mode_) != 0) {
+            Fail(SystemError(errno));
+        }
+    } else if (::fsetxattr(fd_, AccessListAttribute, access_list_.data(), access_list_.size(), 0) !=
+               0) {
+        // The list, as `sed -i` keeps it, or the one a new file inherits, sets the permission
+        // bits with it in one step. A list that cannot be set fails the write: the file would
+        // give rights that the list did not, and take others away.
         Fail("cannot set its access list: " + SystemError(errno));
     }
     if (::fsync(fd_) != 0) {

@@ -33,6 +33,7 @@
 
 #include "host/output_file.h"
 #include "host/temporary_files.h"
+#include "tests/host/rights_steps.h"
 #include "tests/support/access_lists.h"
 
 namespace {
@@ -302,6 +303,137 @@ TEST_F(OutputFileTest, TheFileGetsItsOwnAccessListOrItsFoldersDefault) {
         EXPECT_EQ(Contents(path), "new") << c.what;
         EXPECT_EQ(ModeOf(path), c.after) << c.what;
         EXPECT_EQ(AccessListOf(path), c.after_list) << c.what;
+    }
+}
+
+// No step of the commit lets anyone open the file beyond what the owner-only temporary file let
+// them, or what the finished file lets them: an open descriptor keeps its access after the rename.
+// Each change of owner, group, mode or access list is noted, and every user and group that any of
+// them names, and a stranger, is judged as the kernel judges an open.
+TEST_F(OutputFileTest, NoStepOfTheCommitLetsAnyoneInWhomNeitherEndLetsIn) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving files to other users takes root";
+    }
+    fs::create_directory(dir_ / "probe");
+    const std::string probe =
+        AccessList({{UserObj, 7, Unnamed}, {GroupObj, 0, Unnamed}, {Other, 0, Unnamed}});
+    if (::setxattr((dir_ / "probe").c_str(), DefaultListAttribute, probe.data(), probe.size(), 0) !=
+        0) {
+        ASSERT_EQ(errno, ENOTSUP) << std::strerror(errno);
+        GTEST_SKIP() << "the file system keeps no access lists";
+    }
+    constexpr uint32_t Nobody = 65534;
+    constexpr uint32_t Someone = 1234;
+    // A folder whose new files nobody may read and write, once their mask lets it through.
+    const std::string nobody_default = AccessList({{UserObj, 7, Unnamed},
+                                                   {User, 7, Nobody},
+                                                   {GroupObj, 7, Unnamed},
+                                                   {Mask, 7, Unnamed},
+                                                   {Other, 0, Unnamed}});
+    const std::string someone_reads = AccessList({{UserObj, 6, Unnamed},
+                                                  {User, 6, Someone},
+                                                  {GroupObj, 0, Unnamed},
+                                                  {Mask, 6, Unnamed},
+                                                  {Other, 0, Unnamed}});
+    const std::string group_reads = AccessList({{UserObj, 6, Unnamed},
+                                                {User, 4, Someone},
+                                                {GroupObj, 4, Unnamed},
+                                                {Mask, 4, Unnamed},
+                                                {Other, 0, Unnamed}});
+    const struct {
+        const char* what;
+        std::string folder_default;  // empty: none
+        mode_t old;                  // 0: no file yet
+        uid_t owner = 0;             // the old file's
+        gid_t group = 0;
+        std::string old_list = "";
+    } cases[] = {
+        {"a replaced file whose list shuts out the user the folder's default names", nobody_default,
+         0660, 0, 0, someone_reads},
+        {"a new file in a folder whose default names a user", nobody_default, 0},
+        {"a replaced file without a list in that folder", nobody_default, 0600},
+        {"another user's read-only file", "", 0444, Nobody, Nobody},
+        {"another user's file its owner may not read", "", 0060, Nobody, Nobody},
+        {"a file of another group", "", 0640, 0, Nobody},
+        {"another user's file with a list, in a folder whose default names a third", nobody_default,
+         0640, Nobody, Nobody, group_reads},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        const fs::path folder = dir_ / ("folder" + std::to_string(row++));
+        const fs::path path = folder / "file.bin";
+        fs::create_directory(folder);
+        ASSERT_TRUE(c.folder_default.empty() ||
+                    ::setxattr(folder.c_str(), DefaultListAttribute, c.folder_default.data(),
+                               c.folder_default.size(), 0) == 0)
+            << c.what << ": " << std::strerror(errno);
+        if (c.old != 0) {
+            Put(path, "old");
+            ASSERT_TRUE(::removexattr(path.c_str(), AccessListAttribute) == 0 || errno == ENODATA)
+                << c.what << ": " << std::strerror(errno);
+            ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0) << c.what;
+            fs::permissions(path, static_cast<fs::perms>(c.old));
+            ASSERT_TRUE(c.old_list.empty() ||
+                        ::setxattr(path.c_str(), AccessListAttribute, c.old_list.data(),
+                                   c.old_list.size(), 0) == 0)
+                << c.what << ": " << std::strerror(errno);
+        }
+        host::OutputFile file(path.string());
+        ASSERT_TRUE(file.WriteAt("new", 3, 0));
+        std::vector<host_test::Rights> steps;
+        std::vector<std::string> calls;
+        {
+            const host_test::RightsRecording recording;
+            file.Commit();
+            steps = recording.Steps();
+            calls = recording.Calls();
+        }
+        ASSERT_FALSE(steps.empty()) << c.what;
+        const host_test::Rights end = host_test::RightsOf(path.string());
+        if (c.old != 0) {
+            EXPECT_EQ(end.mode, c.old) << c.what;
+            EXPECT_EQ(end.owner, c.owner) << c.what;
+            EXPECT_EQ(end.group, c.group) << c.what;
+            EXPECT_EQ(end.access_list, c.old_list) << c.what;
+        }
+        std::vector<uid_t> users{54321};  // a stranger
+        std::vector<gid_t> groups{54321};
+        for (const host_test::Rights& rights : steps) {
+            for (const uid_t user : rights.Users()) {
+                users.push_back(user);
+            }
+            for (const gid_t group : rights.Groups()) {
+                groups.push_back(group);
+            }
+        }
+        const auto each_once = [](auto& ids) {
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        };
+        each_once(users);
+        each_once(groups);
+        std::vector<std::vector<gid_t>> memberships{{}};
+        for (const gid_t group : groups) {
+            memberships.push_back({group});
+        }
+        for (size_t step = 1; step < steps.size(); ++step) {
+            for (const uid_t user : users) {
+                for (const std::vector<gid_t>& member : memberships) {
+                    if (user == 0) {
+                        continue;  // root opens anything
+                    }
+                    const unsigned allowed =
+                        steps.front().For(user, member) | end.For(user, member);
+                    const unsigned given = steps[step].For(user, member);
+                    EXPECT_EQ(given & ~allowed, 0u)
+                        << c.what << ": after " << calls[step - 1] << " (step " << step
+                        << "), user " << user << (member.empty() ? "" : " of group ")
+                        << (member.empty() ? "" : std::to_string(member.front())) << " may do "
+                        << given << ", beyond the " << allowed
+                        << " that the temporary file and the finished file allow";
+                }
+            }
+        }
     }
 }
 
