@@ -5,7 +5,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -350,25 +349,32 @@ bool OutputFile::WriteAt(const void* data, size_t size, uint64_t offset) {
         done += static_cast<size_t>(written);
     }
     std::lock_guard lock(mutex_);
-    size_ = std::max<uint64_t>(size_, offset + size);
+    verified_ = false;
+    if (!written_.Put(data, size, offset)) {
+        if (failure_.empty()) {
+            failure_ = "no memory for a copy of what was written, to check the file against";
+        }
+        return false;
+    }
     return true;
-}
-
-std::FILE* OutputFile::OpenWritten() const {
-    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        return nullptr;
-    }
-    std::FILE* file = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
-    if (file == nullptr) {
-        ::close(fd);
-    }
-    return file;
 }
 
 uint64_t OutputFile::Size() const {
     std::lock_guard lock(mutex_);
-    return size_;
+    return written_.Size();
+}
+
+void OutputFile::Verify() {
+    std::lock_guard lock(mutex_);
+    if (const std::string mismatch = written_.Mismatch(fd_); !mismatch.empty()) {
+        Fail(mismatch);
+    }
+    verified_ = true;
+}
+
+std::span<const unsigned char> OutputFile::Written() const {
+    std::lock_guard lock(mutex_);
+    return written_.Bytes();
 }
 
 std::string OutputFile::Failure() const {
@@ -382,6 +388,9 @@ void OutputFile::Commit() {
         if (!failure_.empty()) {
             Fail(failure_);
         }
+    }
+    if (!verified_) {
+        Verify();
     }
     // Rights change in an order that never lets anyone open the file whom neither the owner-only
     // temporary file nor the finished file lets in: a descriptor opened in between keeps its

@@ -1,6 +1,7 @@
 // A file written in full or not at all: the bytes go to a new temporary file beside the
-// target, which replaces the target only when every write, the flush to disk and the rename
-// succeeded. A failed write leaves an existing target as it was and no temporary file behind.
+// target, which replaces the target only when every write succeeded, the file reads back holding
+// every byte written, and the flush to disk and the rename succeeded. A failed write leaves an
+// existing target as it was and no temporary file behind.
 // Until then only its owner may read the temporary file; just before the rename it takes the
 // replaced file's permission bits and access list (or lack of one), and its owner and group where
 // the process may give them; or the rights any program's new file gets in that folder, from the
@@ -11,12 +12,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "host/temporary_files.h"
+#include "host/written_bytes.h"
 
 namespace host {
 
@@ -30,20 +32,28 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Writes all `size` bytes at `offset`; false when they could not all be written, the
-    // first reason kept for Commit. Safe to call from several threads.
+    // Writes all `size` bytes at `offset`, and keeps a copy of them; false when they could not
+    // all be written or copied, the first reason kept for Commit. Safe to call from several
+    // threads.
     bool WriteAt(const void* data, size_t size, uint64_t offset);
-    // The bytes written so far, opened for reading from their start, so that they can be checked
-    // before they are committed; the caller closes it. Null when it cannot be opened.
-    std::FILE* OpenWritten() const;
     // The end of the furthest write so far.
     uint64_t Size() const;
     // Why the first failed write failed; empty while none failed.
     std::string Failure() const;
 
-    // Makes the written bytes the target. Throws std::runtime_error("cannot write TARGET:
-    // reason") after any failed write, when the file's access list cannot be set or removed, or
-    // when the bytes cannot be flushed or renamed.
+    // Checks that the file holds every byte written, as last written at each offset, and no
+    // more: a disk may report a write whole that it cut short or damaged. Throws
+    // std::runtime_error("cannot write TARGET: it holds other bytes than were written, from
+    // byte N"), or "...: it is N bytes long, not the M written".
+    void Verify();
+    // The bytes written so far, which once Verify has passed are the file's: a reader may parse
+    // them from memory. Valid until the next write.
+    std::span<const unsigned char> Written() const;
+
+    // Makes the written bytes the target, once verified (Verify, unless it passed with no write
+    // since). Throws std::runtime_error("cannot write TARGET: reason") after any failed write,
+    // when the file does not hold what was written, when the file's access list cannot be set or
+    // removed, or when the bytes cannot be flushed or renamed.
     void Commit();
 
     const std::string& Target() const { return target_; }
@@ -68,7 +78,8 @@ class OutputFile {
     std::optional<ListedTemporaryFile> listed_;
     int fd_ = -1;
     mutable std::mutex mutex_;
-    uint64_t size_ = 0;
+    WrittenBytes written_;
+    bool verified_ = false;  // since the last write
     std::string failure_;
 };
 

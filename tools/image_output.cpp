@@ -4,13 +4,11 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -75,30 +73,29 @@ bool StoresPixelsExactly(const std::string& format) {
 // not yet the target's.
 constexpr const char* WrittenName = "the written file";
 
-// The written bytes must read back whole, at the image's size, with its colour and maybe its
-// alpha, before they replace the file: some writers report success over a file they could not
-// make (OpenImageIO's JPEG 2000 writer leaves a bare header for images under 32 pixels on a
-// side), and a byte damaged on its way to the disk decodes without a word in every type that
-// keeps no checksum over its pixels. So a type that stores pixels exactly must read back the very
-// values `stored` holds. With `find_transparency`, answers whether a pixel read back is not
-// opaque: false where the file holds no alpha, or one its writer did not keep (OpenImageIO's GIF
-// writer writes 255 throughout); without, false.
-bool ReadBack(const host::OutputFile& file, const std::string& format, int width, int height,
+// The file must hold every byte its writer gave it, headers and ends included: a byte damaged on
+// its way to the disk decodes without a word in the types that keep no checksum, and may change
+// what the pixels mean (an orientation, a channel's name or role) rather than their values. Only
+// then does the type's reader parse those bytes, from memory, and they must read back whole, at
+// the image's size, with its colour and maybe its alpha: some writers report success over a file
+// they could not make (OpenImageIO's JPEG 2000 writer leaves a bare header for images under 32
+// pixels on a side). A type that stores pixels exactly must read back the very values `stored`
+// holds, or its writer stored others. With `find_transparency`, answers whether a pixel read back
+// is not opaque: false where the file holds no alpha, or one its writer did not keep
+// (OpenImageIO's GIF writer writes 255 throughout); without, false.
+bool ReadBack(host::OutputFile& file, const std::string& format, int width, int height,
               const StoredPixels& stored, bool find_transparency) {
+    file.Verify();
     const auto fail = [&](const std::string& reason) {
         throw std::runtime_error("cannot write " + file.Target() + ": the " + format +
                                  " file written does not read back (" + reason + ")");
     };
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> written(file.OpenWritten(), std::fclose);
-    if (!written) {
-        fail(std::strerror(errno));
-    }
-    // A header damaged on its way to the disk must not reach a reader that trusts it too far.
-    if (const std::string fault = HeaderFault(format, written.get(), file.Size()); !fault.empty()) {
+    const std::span<const unsigned char> written = file.Written();
+    // As for layers: a reader must not meet a header it trusts too far, whoever wrote it.
+    if (const std::string fault = HeaderFault(format, written); !fault.empty()) {
         fail(fault);
     }
-    // Some readers take only proxies of this kind.
-    OIIO::Filesystem::IOFile bytes(written.get(), OIIO::Filesystem::IOProxy::Read);
+    OIIO::Filesystem::IOMemReader bytes(written.data(), written.size());
     auto input = OIIO::ImageInput::create(format);
     if (!input) {
         fail(OneLineReason(OIIO::geterror(), "OpenImageIO has no " + format + " reader"));

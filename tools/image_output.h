@@ -32,10 +32,11 @@ struct ImageLosses {
 
 // Writes width x height straight red, green, blue, alpha pixels, row by row from the top.
 // PNG holds 8 and 16 bits, so float pixels go to 16 bits there; EXR holds half and float, so
-// 16-bit pixels go to float there (half is coarser). The written bytes are read back with the
-// file type's reader before they replace the file: a file that does not read back at the
-// image's size with its channels is a failed write. Throws std::runtime_error("cannot write
-// PATH: reason"); a failed write leaves an existing file at `path` unchanged.
+// 16-bit pixels go to float there (half is coarser). Before they replace the file, the written
+// bytes must be on the disk exactly as the writer gave them, and read back with the file type's
+// reader at the image's size with its channels (and, where the type stores them exactly, the
+// values given): anything else is a failed write. Throws std::runtime_error("cannot write PATH:
+// reason"); a failed write leaves an existing file at `path` unchanged.
 ImageLosses WriteRgbaImage(const std::string& path, int width, int height, ChannelDepth depth,
                            const void* pixels);
 

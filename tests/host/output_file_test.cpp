@@ -501,6 +501,69 @@ TEST_F(OutputFileTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryOne) {
     EXPECT_EQ(Names(), std::vector<std::string>{"good.bin"});
 }
 
+// A disk may report a write whole that it cut short or changed: here another descriptor changes
+// the temporary file behind the writer's back. Only a file that holds every byte written, as last
+// written at each offset and 0 in a hole, is committed; else the write fails with where it
+// differs, keeping the old file. A check that passed counts only until the next write.
+TEST_F(OutputFileTest, OnlyAFileThatHoldsEveryByteWrittenIsCommitted) {
+    const auto nothing = [](int) {};
+    const struct {
+        std::string name;
+        std::function<void(int)> disk;  // done to the temporary file after the writes
+        std::string reason;             // empty: committed
+        bool verified_before_last_write = false;
+    } cases[] = {
+        {"as written", nothing, ""},
+        {"as written, checked before the last write", nothing, "", true},
+        {"a byte changed", [](int fd) { ASSERT_EQ(::pwrite(fd, "?", 1, 5), 1); },
+         "it holds other bytes than were written, from byte 5"},
+        {"a byte in the hole", [](int fd) { ASSERT_EQ(::pwrite(fd, "?", 1, 8), 1); },
+         "it holds other bytes than were written, from byte 8"},
+        {"a byte changed after a check", [](int fd) { ASSERT_EQ(::pwrite(fd, "?", 1, 0), 1); },
+         "it holds other bytes than were written, from byte 0", true},
+        {"cut short", [](int fd) { ASSERT_EQ(::ftruncate(fd, 11), 0); },
+         "it is 11 bytes long, not the 12 written"},
+        {"longer", [](int fd) { ASSERT_EQ(::pwrite(fd, "?", 1, 12), 1); },
+         "it is 13 bytes long, not the 12 written"},
+    };
+    const std::string target = (dir_ / "good.bin").string();
+    for (const auto& c : cases) {
+        Put(target, "good");
+        {
+            host::OutputFile file(target);
+            // A header patched after the body, and a hole before the end.
+            ASSERT_TRUE(file.WriteAt("abcdefgh", 8, 0));
+            ASSERT_TRUE(file.WriteAt("XY", 2, 2));
+            if (c.verified_before_last_write) {
+                file.Verify();
+            }
+            ASSERT_TRUE(file.WriteAt("end", 3, 9));
+            EXPECT_EQ(file.Size(), 12u);
+            for (const auto& name : Names()) {
+                if (name.front() == '.') {
+                    const int fd = ::open((dir_ / name).c_str(), O_WRONLY | O_CLOEXEC);
+                    ASSERT_GE(fd, 0) << c.name;
+                    c.disk(fd);
+                    ::close(fd);
+                }
+            }
+            if (c.reason.empty()) {
+                file.Commit();
+                EXPECT_EQ(Contents(target), std::string("abXYefgh\0end", 12)) << c.name;
+                continue;
+            }
+            try {
+                file.Commit();
+                ADD_FAILURE() << c.name << ": committed";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(e.what(), "cannot write " + target + ": " + c.reason) << c.name;
+            }
+        }
+        EXPECT_EQ(Contents(target), "good") << c.name;
+        EXPECT_EQ(Names(), std::vector<std::string>{"good.bin"}) << c.name;
+    }
+}
+
 // What the writers in WriteUntilEnded put in every file.
 const std::string Written = "the whole of a file";
 

@@ -58,12 +58,13 @@ float LargestDifference(const std::vector<float>& a, const std::vector<float>& b
     return largest;
 }
 
-// Shell words that run the tool on a disk that damages byte `offset` of every file it writes,
-// reporting success. A sanitizer's runtime wants to come first among the libraries of a process:
-// told so, AddressSanitizer lets the disk come before it.
-std::string DamagingDisk(int offset) {
-    std::string setup =
-        "KAVEL_DAMAGED_BYTE=" + std::to_string(offset) + " LD_PRELOAD=" KAVEL_DAMAGING_DISK " ";
+// Shell words that run the tool on a disk that damages byte `offset` of every file it writes, or
+// with `lost` loses every file's end from there, reporting success. A sanitizer's runtime wants to
+// come first among the libraries of a process: told so, AddressSanitizer lets the disk come
+// before it.
+std::string DamagingDisk(uint64_t offset, bool lost) {
+    std::string setup = (lost ? "KAVEL_LOST_END=" : "KAVEL_DAMAGED_BYTE=") +
+                        std::to_string(offset) + " LD_PRELOAD=" KAVEL_DAMAGING_DISK " ";
 #if defined(__SANITIZE_ADDRESS__)
     setup += "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ";
 #endif
@@ -78,14 +79,17 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
         GoodFile,  // a good file the tool may replace
         LinkToDevFull,
         DamagedOnDisk,  // a good file, and a disk that damages a byte of what replaces it
+        EndLostOnDisk,  // a good file, and a disk that loses the last byte of what replaces it
     };
+    // For DamagedOnDisk: the last byte of the file the arguments write.
+    constexpr int64_t LastByte = -1;
     struct Case {
         std::string arguments;  // the target follows
         std::string target;
         Target kind;
-        std::string message;
+        std::string message;  // the start of the tool's; for a damaging disk, its reason
         std::string limit = TinyFileLimit;  // for TooLarge
-        int damaged_byte = 4000;            // for DamagedOnDisk
+        int64_t damaged_byte = 4000;        // for DamagedOnDisk
     };
     const Case cases[] = {
         {"render --size 256x256 -o", "frame.png", TooLarge, "File too large"},
@@ -111,31 +115,56 @@ TEST_F(ToolFilesTest, AFailedWriteSaysSoAndKeepsTheFileThatWasThere) {
         {"render --size 8x8 -o", "frame.iff", GoodFile,
          "a written file is read back with its type's reader, and kavel reads only image types "
          "whose readers it has tested on damaged files (.exr, .tif, .png,"},
-        // Types without a checksum over their pixels decode a damaged byte without a word.
-        {"render --size 256x144 -o", "damaged.tif", DamagedOnDisk,
-         "the tiff file written does not read back"},
-        {"render --size 64x64 --depth 16 -o", "damaged.bmp", DamagedOnDisk,
-         "the bmp file written does not read back (it holds other pixels than were written"},
+        // A byte the disk damages or loses while it reports the write whole, in a file's pixels
+        // (which BMP, Targa, DPX and TIFF keep no checksum over), its header or its end, in any
+        // file the tool writes.
+        {"render --size 256x144 -o", "damaged.tif", DamagedOnDisk, ""},
+        {"render --size 64x64 --depth 16 -o", "damaged.bmp", DamagedOnDisk, ""},
+        {"render --size 64x64 -o", "header.png", DamagedOnDisk, "", "", 25},   // colour type
+        {"render --size 64x64 -o", "header.dpx", DamagedOnDisk, "", "", 768},  // orientation
+        {"render --size 64x64 --depth 32 -o", "end.exr", DamagedOnDisk, "", "", LastByte},
+        {"render --size 64x64 -o", "end.png", EndLostOnDisk, ""},
+        {"info --save-preset", "values.json", DamagedOnDisk, "", "", 10},
     };
     const std::string good = "a good file from an earlier run";
     for (const Case& c : cases) {
+        // Where the disk does its damage, and the tool's reason for refusing the write then.
+        uint64_t damaged = static_cast<uint64_t>(c.damaged_byte);
+        std::string message = c.message;
+        if ((c.kind == DamagedOnDisk && c.damaged_byte == LastByte) || c.kind == EndLostOnDisk) {
+            const std::string sized = In("sized_" + c.target);
+            ASSERT_EQ(RunKavel(c.arguments + " " + sized).status, 0) << c.target;
+            const uint64_t size = fs::file_size(sized);
+            fs::remove(sized);
+            damaged = size - 1;
+            if (c.kind == EndLostOnDisk) {
+                message = "it is " + std::to_string(size - 1) + " bytes long, not the " +
+                          std::to_string(size) + " written\n";
+            }
+        }
+        if (c.kind == DamagedOnDisk) {
+            message = "it holds other bytes than were written, from byte " +
+                      std::to_string(damaged) + "\n";
+        }
         if (c.kind == LinkToDevFull) {
             fs::create_symlink("/dev/full", In(c.target));
         } else {
             std::ofstream(In(c.target), std::ios::binary) << good;
         }
-        const ToolRun run = RunKavel(c.arguments + " " + In(c.target),
-                                     c.kind == TooLarge        ? c.limit
-                                     : c.kind == DamagedOnDisk ? DamagingDisk(c.damaged_byte)
-                                                               : "");
+        const bool on_damaging_disk = c.kind == DamagedOnDisk || c.kind == EndLostOnDisk;
+        const ToolRun run =
+            RunKavel(c.arguments + " " + In(c.target),
+                     c.kind == TooLarge ? c.limit
+                     : on_damaging_disk ? DamagingDisk(damaged, c.kind == EndLostOnDisk)
+                                        : "");
         const std::string what = c.arguments + " " + c.target + ": " + run.output;
         EXPECT_EQ(run.status, 1) << what;
-        const size_t message =
-            run.output.find("kavel: cannot write " + In(c.target) + ": " + c.message);
-        EXPECT_NE(message, std::string::npos) << what;
+        const size_t message_at =
+            run.output.find("kavel: cannot write " + In(c.target) + ": " + message);
+        EXPECT_NE(message_at, std::string::npos) << what;
         // One line, which names the target only as the file not written.
-        if (message != std::string::npos) {
-            EXPECT_EQ(Count(run.output.substr(message), "\n"), 1u) << what;
+        if (message_at != std::string::npos) {
+            EXPECT_EQ(Count(run.output.substr(message_at), "\n"), 1u) << what;
         }
         EXPECT_EQ(Count(run.output, In(c.target)), 1u) << what;
         EXPECT_EQ(run.output.find("wrote " + In(c.target)), std::string::npos) << what;
