@@ -1,6 +1,8 @@
 #include "host/render_world.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "host/world_suites.h"
@@ -32,9 +34,19 @@ RenderWorld::RenderWorld(A_long width, A_long height, PF_PixelFormat format, A_l
     const std::size_t row_bytes =
         row_bytes_used_ + static_cast<std::size_t>(padding_pixels) * pixel;
     const std::size_t total = row_bytes * static_cast<std::size_t>(height);
-    // Exactly the rows: a write past the last row is a heap overflow the sanitizer sees.
-    pixels_ = std::make_unique<std::uint8_t[]>(total == 0 ? 1 : total);
-    std::memset(pixels_.get(), PaddingMarker, total);
+    // Exactly the rows: a write past the last row is a heap overflow the sanitizer sees. Zeroed
+    // by calloc, which maps large blocks as untouched zero pages: a large layer read from a file
+    // costs memory only as its rows are stored, and a damaged one refused half-way little.
+    pixels_.reset(static_cast<std::uint8_t*>(std::calloc(total == 0 ? 1 : total, 1)));
+    if (!pixels_) {
+        throw std::bad_alloc();
+    }
+    if (row_bytes > row_bytes_used_) {
+        for (A_long y = 0; y < height; ++y) {
+            std::memset(pixels_.get() + static_cast<std::size_t>(y) * row_bytes + row_bytes_used_,
+                        PaddingMarker, row_bytes - row_bytes_used_);
+        }
+    }
     world_.world_flags =
         PF_WorldFlag_WRITEABLE | (format == PF_PixelFormat_ARGB64 ? PF_WorldFlag_DEEP : 0);
     world_.data = pixels_.get();
@@ -45,7 +57,6 @@ RenderWorld::RenderWorld(A_long width, A_long height, PF_PixelFormat format, A_l
     world_.pix_aspect_ratio = PF_RationalScale{1, 1};
     world_.origin_x = origin_x;
     world_.origin_y = origin_y;
-    Clear();
     RegisterWorldPixels(world_.data, format);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "sdk/AE_EffectSuites.h"
@@ -21,8 +22,9 @@ std::size_t BytesPerPixel(PF_PixelFormat format);
 
 class RenderWorld {
   public:
-    // padding_pixels: the pixels' worth of bytes after each row's width pixels. The padding is
-    // filled with a marker byte so a test can see that nothing wrote there.
+    // Every pixel zero. padding_pixels: the pixels' worth of bytes after each row's width pixels.
+    // The padding is filled with a marker byte so a test can see that nothing wrote there.
+    // Without padding, the pixels take memory only as they are written.
     RenderWorld(A_long width, A_long height, PF_PixelFormat format, A_long padding_pixels = 0,
                 A_long origin_x = 0, A_long origin_y = 0);
     ~RenderWorld();
@@ -52,7 +54,10 @@ class RenderWorld {
     PF_EffectWorld world_{};
     PF_PixelFormat format_;
     std::size_t row_bytes_used_;
-    std::unique_ptr<std::uint8_t[]> pixels_;
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> pixels_;
 };
 
 }  // namespace host

@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "host/world_depth.h"
+#include "tools/held_messages.h"
+#include "tools/image_bands.h"
 #include "tools/image_output.h"
 #include "tools/image_types.h"
+#include "tools/jpeg2000_parts.h"
+#include "tools/size_claims.h"
 
 namespace tool {
 namespace {
@@ -116,6 +120,90 @@ ChannelRoles RolesOf(const OIIO::ImageSpec& image, const std::string& type) {
     return roles;
 }
 
+// The checks of what OpenImageIO reports after opening a file of a type whose reader reads only
+// its header there: a size beyond a layer's is refused before any pixel is read.
+std::string SpecFault(const OIIO::ImageSpec& image) {
+    if (image.width < 1 || image.height < 1 || image.nchannels < 1) {
+        return "it has no usable size";
+    }
+    if (image.width > host::MaxLayerSide || image.height > host::MaxLayerSide) {
+        return "it is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+               " pixels; a layer is 1 to " + std::to_string(host::MaxLayerSide) +
+               " pixels wide and high";
+    }
+    if (image.depth != 1) {
+        return "it is a volume of " + std::to_string(image.depth) + " images; a layer is one";
+    }
+    if (image.nchannels > MaxLayerChannels) {
+        return "it has " + std::to_string(image.nchannels) + " channels; a layer file has 1 to " +
+               std::to_string(MaxLayerChannels);
+    }
+    if (const std::string fault =
+            TileFault(image.tile_width, image.tile_height, image.width, image.height);
+        !fault.empty()) {
+        return "its " + fault;
+    }
+    return "";
+}
+
+// The pixels of `parts` (ImageBands or Jpeg2000Parts, the first part read) as a world of
+// `format`: the world is made only once the first part is read, so that a damaged file fails
+// before its memory is asked for, and its pages are taken only as its rows are stored.
+template <class Parts>
+std::unique_ptr<host::RenderWorld> StoreParts(Parts& parts, const OIIO::ImageSpec& image,
+                                              const std::string& type, PF_PixelFormat format) {
+    const ChannelRoles roles = RolesOf(image, type);
+    const auto channel = [](const float* p, int index, float otherwise) {
+        return index >= 0 ? p[index] : otherwise;
+    };
+    auto world = std::make_unique<host::RenderWorld>(image.width, image.height, format);
+    do {
+        for (int y = parts.Top(); y < parts.Top() + parts.Height(); ++y) {
+            const float* p = parts.Row(y);
+            for (int x = parts.Left(); x < parts.Left() + parts.Width();
+                 ++x, p += image.nchannels) {
+                host::StorePixel(
+                    *world, x, y,
+                    PF_PixelFloat{channel(p, roles.alpha, 1.0f), channel(p, roles.red, 0),
+                                  channel(p, roles.green, 0), channel(p, roles.blue, 0)});
+            }
+        }
+    } while (parts.Next());
+    return world;
+}
+
+// The file's pixels as a world of `format`. Throws std::runtime_error with the reason alone.
+std::unique_ptr<host::RenderWorld> ReadLayerPixels(const std::string& path, const std::string& type,
+                                                   PF_PixelFormat format) {
+    const auto refuse = [](const std::string& reason) { throw std::runtime_error(reason); };
+    if (type == "jpeg2000") {
+        Jpeg2000Parts parts(path);
+        if (const std::string fault = SpecFault(parts.Spec()); !fault.empty()) {
+            refuse(fault);
+        }
+        parts.Next();
+        return StoreParts(parts, parts.Spec(), type, format);
+    }
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto input = OIIO::ImageInput::create(type, false, &config);
+    if (!input) {
+        refuse(OneLineReason(OIIO::geterror(), "OpenImageIO has no " + type + " reader"));
+    }
+    // The whole description: the channels' names say what each holds.
+    OIIO::ImageSpec image;
+    // A reader may report success with errors pending (TIFF's on a cut file).
+    if (!input->open(path, image, config) || input->has_error()) {
+        refuse(OneLineReason(input->geterror(), "the " + type + " reader could not open it"));
+    }
+    if (const std::string fault = SpecFault(image); !fault.empty()) {
+        refuse(fault);
+    }
+    ImageBands bands(*input, image);
+    bands.Next();
+    return StoreParts(bands, image, type, format);
+}
+
 }  // namespace
 
 std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_PixelFormat format) {
@@ -146,55 +234,35 @@ std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_Pi
         if (!file) {
             refuse(std::strerror(errno));
         }
-        if (const std::string fault =
-                HeaderFault(type, file.get(), static_cast<uint64_t>(status.st_size));
-            !fault.empty()) {
-            refuse(fault);
+        const auto size = static_cast<uint64_t>(status.st_size);
+        for (const std::string& fault :
+             {HeaderFault(type, file.get(), size), SizeClaimFault(type, file.get(), size)}) {
+            if (!fault.empty()) {
+                refuse(fault);
+            }
         }
     }
-    OIIO::ImageSpec config;
-    config.attribute("oiio:UnassociatedAlpha", 1);
-    auto input = OIIO::ImageInput::create(type, false, &config);
-    if (!input) {
-        refuse(OneLineReason(OIIO::geterror(), "OpenImageIO has no " + type + " reader"));
-    }
-    // A reader may report success with errors pending (TIFF's on a cut file).
-    const auto check = [&](bool done, const char* what) {
-        if (!done || input->has_error()) {
-            refuse(OneLineReason(input->geterror(),
-                                 "the " + type + " reader could not " + std::string(what)));
+    // What the libraries print is part of a refusal's one line; a file read prints it.
+    std::string reason;
+    std::unique_ptr<host::RenderWorld> world;
+    {
+        HeldMessages messages;
+        try {
+            world = ReadLayerPixels(path, type, format);
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+        } catch (const std::length_error&) {
+            // A reader's container asked for more than any memory holds.
+            reason = "its reader was asked for a size beyond any memory: the file is damaged";
+        } catch (const std::exception& e) {
+            reason = OneLineReason(e.what(), "its reader failed");
         }
-    };
-    // The whole description: the channels' names say what each holds.
-    OIIO::ImageSpec image;
-    check(input->open(path, image, config), "open it");
-    const int channels = image.nchannels;
-    if (image.width < 1 || image.height < 1 || channels < 1) {
-        throw std::runtime_error("the layer image " + path + " has no usable size");
-    }
-    if (image.width > host::MaxLayerSide || image.height > host::MaxLayerSide) {
-        throw std::runtime_error("the layer image " + path + " is " + std::to_string(image.width) +
-                                 "x" + std::to_string(image.height) + " pixels; a layer is 1 to " +
-                                 std::to_string(host::MaxLayerSide) + " pixels wide and high");
-    }
-    std::vector<float> pixels(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
-                              static_cast<size_t>(channels));
-    check(input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data()),
-          "read its pixels");
-    const ChannelRoles roles = RolesOf(image, type);
-    const auto channel = [](const float* p, int index, float otherwise) {
-        return index >= 0 ? p[index] : otherwise;
-    };
-    auto world = std::make_unique<host::RenderWorld>(image.width, image.height, format);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const float* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                                      static_cast<size_t>(x)) *
-                                     static_cast<size_t>(channels)];
-            host::StorePixel(*world, x, y,
-                             PF_PixelFloat{channel(p, roles.alpha, 1.0f), channel(p, roles.red, 0),
-                                           channel(p, roles.green, 0), channel(p, roles.blue, 0)});
+        if (!reason.empty()) {
+            reason = WithHeldMessages(reason, messages.Take());
         }
+    }
+    if (!reason.empty()) {
+        refuse(reason);
     }
     return world;
 }

@@ -14,8 +14,10 @@ namespace tool {
 // taken by their meaning, OpenEXR's by their names and other types' by their count: grey images
 // give equal red, green and blue, and images without an alpha channel are opaque, whatever else
 // they carry (depth, say). Only regular files whose
-// extension names an image type are read. Throws std::runtime_error with a message for the
-// user when the file cannot be read or is longer than host::MaxLayerSide on a side.
+// extension names an image type are read. Sizes that headers claim are checked before any pixel
+// is decoded, pixels are read in bands, and the world takes memory only as rows are stored.
+// Throws std::runtime_error with a one-line message for the user ("cannot read the layer image
+// PATH: reason") when the file cannot be read or is longer than host::MaxLayerSide on a side.
 std::unique_ptr<host::RenderWorld> ReadLayerImage(const std::string& path, PF_PixelFormat format);
 
 // Writes the world as an RGBA image by WriteRgbaImage (the host's 16-bit 0..32768 stretched

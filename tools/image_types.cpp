@@ -36,6 +36,9 @@ constexpr std::array<SafelyReadType, 14> SafeTypes{{
     {"dpx", ".dpx"},
 }};
 
+// The most of a file's start that the checks read: an RLA header.
+constexpr size_t HeaderSize = 668;
+
 // A DPX file starts with "SDPX" in its byte order, and holds the size of its user data at byte
 // 32: 0 or all ones where it has none.
 std::string DpxHeaderFault(const unsigned char* header, size_t length, uint64_t size) {
@@ -61,9 +64,28 @@ std::string DpxHeaderFault(const unsigned char* header, size_t length, uint64_t 
 }
 
 // An RLA header is big-endian. Its colour, matte and auxiliary channels each have a count, a
-// channel type and a number of bits; type 3 is none that RLA defines (float is 4).
+// channel type and a number of bits.
+//
+// OpenImageIO keeps a channel's values at the size of its type, but decodes them at the smallest
+// of 8, 16 and 32 bits that holds their bit count, scaled to that: where this is another size it
+// misreads them, and where it is larger it writes past its buffer (16-bit words of 17 to 31 bits
+// corrupt the heap). It scales floats' bits as integers' unless they are 8, 16 or 32. Bytes (type
+// 0) it sizes by their bits, as some writers give that type to wider values.
+struct RlaChannelType {
+    int16_t type;
+    const char* values;
+    int fewest_bits;  // the bits read right in those values
+    int most_bits;
+};
+constexpr std::array<RlaChannelType, 4> RlaChannelTypes{{
+    {0, "bytes", 1, 32},
+    {1, "16-bit words", 9, 16},
+    {2, "32-bit words", 17, 32},
+    {4, "floats", 32, 32},
+}};
+
 std::string RlaHeaderFault(const unsigned char* header, size_t length) {
-    if (length < 668) {
+    if (length < HeaderSize) {
         return "";  // the reader refuses it
     }
     const auto field = [&](size_t at) {
@@ -79,19 +101,45 @@ std::string RlaHeaderFault(const unsigned char* header, size_t length) {
                   {"matte", 22, 660, 662, false},
                   {"auxiliary", 24, 664, 666, false}};
     for (const auto& group : groups) {
-        const bool present = field(group.count) > 0;
-        // OpenImageIO aborts on the undefined type, on the colour channels' even where there are
-        // none.
-        if ((present || group.colour) && field(group.type) == 3) {
-            return std::string("its RLA header gives its ") + group.name +
-                   " channels type 3, which RLA does not define";
+        // OpenImageIO reads the colour channels' type and bits even where there are none.
+        if (!group.colour && field(group.count) <= 0) {
+            continue;
         }
-        // It decodes matte or auxiliary channels of no bits for ever.
-        if (present && !group.colour && field(group.bits) == 0) {
-            return std::string("its RLA header gives its ") + group.name + " channels 0 bits";
+        const std::string gives =
+            std::string("its RLA header gives its ") + group.name + " channels ";
+        const int type = field(group.type);
+        const auto known = std::find_if(RlaChannelTypes.begin(), RlaChannelTypes.end(),
+                                        [&](const RlaChannelType& t) { return t.type == type; });
+        // OpenImageIO aborts on type 3.
+        if (known == RlaChannelTypes.end()) {
+            return gives + "type " + std::to_string(type) + ", which RLA does not define";
+        }
+        // It takes colour channels of 0 bits for 8, as some writers leave the field, but decodes
+        // matte or auxiliary channels of 0 bits for ever.
+        const int bits = group.colour && field(group.bits) == 0 ? 8 : field(group.bits);
+        if (bits < 1 || bits > 32) {
+            return gives + std::to_string(field(group.bits)) + " bits; RLA channels have 1 to 32";
+        }
+        if (bits < known->fewest_bits || bits > known->most_bits) {
+            const std::string range = known->fewest_bits == known->most_bits
+                                          ? std::to_string(known->most_bits)
+                                          : std::to_string(known->fewest_bits) + " to " +
+                                                std::to_string(known->most_bits);
+            return gives + "type " + std::to_string(type) + " with " +
+                   std::to_string(field(group.bits)) + " bits; kavel reads that type's " +
+                   known->values + " with " + range + " bits";
         }
     }
     return "";
+}
+
+// The fault of a file of `size` bytes that starts with `length` bytes of `header`.
+std::string FaultOfStart(std::string_view type, const unsigned char* header, size_t length,
+                         uint64_t size) {
+    if (type == "dpx") {
+        return DpxHeaderFault(header, length, size);
+    }
+    return type == "rla" ? RlaHeaderFault(header, length) : "";
 }
 
 }  // namespace
@@ -146,13 +194,17 @@ std::string HeaderFault(std::string_view type, std::FILE* file, uint64_t size) {
     if (type != "dpx" && type != "rla") {
         return "";
     }
-    unsigned char header[668];
+    unsigned char header[HeaderSize];
     size_t length = 0;
     if (std::fseek(file, 0, SEEK_SET) == 0) {
         length = std::fread(header, 1, sizeof header, file);
     }
     std::rewind(file);
-    return type == "dpx" ? DpxHeaderFault(header, length, size) : RlaHeaderFault(header, length);
+    return FaultOfStart(type, header, length, size);
+}
+
+std::string HeaderFault(std::string_view type, std::span<const unsigned char> file) {
+    return FaultOfStart(type, file.data(), std::min(file.size(), HeaderSize), file.size());
 }
 
 }  // namespace tool

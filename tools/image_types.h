@@ -34,8 +34,11 @@ std::string UntestedReaderReason(std::string_view type);
 // reader, which holds up otherwise; empty when nothing does. Reads the file's start, and leaves
 // it at its start. Some readers trust header fields too far:
 // OpenImageIO allocates and fills a DPX file's user data at the size its header says, gigabytes
-// for a damaged one, and then aborts; its RLA reader aborts on an undefined channel type and
-// decodes matte or auxiliary channels of 0 bits for ever.
+// for a damaged one, and then aborts; its RLA reader aborts on an undefined channel type,
+// writes past its buffer for 16-bit words of more than 16 bits, decodes matte or auxiliary
+// channels of 0 bits for ever and misreads other bit counts its types do not hold.
 std::string HeaderFault(std::string_view type, std::FILE* file, uint64_t size);
+// The same for a whole file in memory.
+std::string HeaderFault(std::string_view type, std::span<const unsigned char> file);
 
 }  // namespace tool

@@ -7,7 +7,10 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/render/tool_runner.h"
@@ -341,6 +345,223 @@ TEST_F(RenderToolTest, TakesLayerFilesUpToTheEffectsLimit) {
     }
 }
 
+// Bytes of a file format's fields: whole numbers of `bytes` bytes, most significant first or last.
+std::string BigEndian(uint64_t value, int bytes) {
+    std::string field;
+    for (int i = bytes - 1; i >= 0; --i) {
+        field += static_cast<char>(value >> (8 * i));
+    }
+    return field;
+}
+
+std::string LittleEndian(uint64_t value, int bytes) {
+    std::string field;
+    for (int i = 0; i < bytes; ++i) {
+        field += static_cast<char>(value >> (8 * i));
+    }
+    return field;
+}
+
+// A PNG chunk, with its checksum.
+std::string PngChunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    return BigEndian(data.size(), 4) + body + BigEndian(crc, 4);
+}
+
+// A FITS header of these cards (keyword and value), and a block of data.
+std::string FitsFile(const std::vector<std::pair<std::string, std::string>>& cards) {
+    std::string header;
+    for (const auto& [keyword, value] : cards) {
+        std::string card = keyword;
+        card.resize(8, ' ');
+        card += "= " + std::string(20 - std::min<size_t>(value.size(), 20), ' ') + value;
+        card.resize(80, ' ');
+        header += card;
+    }
+    header += "END";
+    header.resize(2880, ' ');
+    return header + std::string(2880, '\0');
+}
+
+// A zlib stream of `data`, as PNG's image data chunks hold.
+std::string Deflated(const std::string& data) {
+    std::string stream(compressBound(static_cast<uLong>(data.size())), '\0');
+    uLongf length = stream.size();
+    EXPECT_EQ(
+        compress(reinterpret_cast<Bytef*>(stream.data()), &length,
+                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())),
+        Z_OK);
+    stream.resize(length);
+    return stream;
+}
+
+// A grey image of `side` pixels square as OpenImageIO writes `path`'s type, tiled where `tile`
+// is not 0, with the writer's attribute `switched_on` set to 1 where it is given.
+std::string WrittenImage(const std::string& path, int side, int tile = 0,
+                         const std::string& switched_on = "") {
+    OIIO::ImageSpec image(side, side, 3, OIIO::TypeDesc::UINT8);
+    image.tile_width = image.tile_height = tile;
+    if (!switched_on.empty()) {
+        image.attribute(switched_on, 1);
+    }
+    const std::vector<unsigned char> pixels(image.image_bytes(), 100);
+    auto output = OIIO::ImageOutput::create(path);
+    EXPECT_TRUE(output && output->open(path, image) &&
+                output->write_image(OIIO::TypeDesc::UINT8, pixels.data()) && output->close())
+        << path;
+    return Contents(path);
+}
+
+// The start of a TIFF directory entry of a little-endian file: a tag of one 16-bit value.
+std::string TiffEntry(int tag) {
+    return LittleEndian(static_cast<uint64_t>(tag), 2) + LittleEndian(3, 2) + LittleEndian(1, 4);
+}
+
+// `file` with the bytes from `offset` after its first `marker` replaced by `bytes`.
+std::string Changed(std::string file, const std::string& marker, size_t offset,
+                    const std::string& bytes) {
+    const size_t at = file.find(marker);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? file : file.replace(at + offset, bytes.size(), bytes);
+}
+
+// Damaged headers that claim an image, tile or canvas far larger than their file holds are
+// refused at their first missing part, or before their reader sees them, within a few hundred
+// megabytes, with one line that names the file and the reason. The tool took gigabytes for each
+// (a buffer of the claimed size, zero-filled, before the reader failed at its first row; the
+// OpenEXR reader allocating a tile row; the GIF reader a canvas of its screen), or named no file
+// ("vector::_M_default_append"), or printed libpng's own line before its message.
+TEST_F(RenderToolTest, RefusesLayerFilesThatClaimMoreThanTheyHold) {
+    // A screen of 0xffff pixels square with a colour table of two entries, and no image.
+    const std::string gif_table = std::string("\x80\0\0", 3) + std::string(6, '\0');
+    const std::string gif_screen =
+        "GIF89a" + LittleEndian(0xffff, 2) + LittleEndian(0xffff, 2) + gif_table + "\x3b";
+    // A first image as large as its screen, cut short within its data.
+    const std::string gif_cut = "GIF89a" + LittleEndian(16384, 2) + LittleEndian(16384, 2) +
+                                gif_table + "\x2c" + std::string(4, '\0') + LittleEndian(16384, 2) +
+                                LittleEndian(16384, 2) + std::string("\0\x02\x0a", 3) +
+                                std::string(6, 'x');
+    const std::string tiff_entries[][4] = {
+        {"256", "4", "1", "16384"}, {"257", "4", "1", "16384"}, {"258", "3", "1", "8"},
+        {"259", "3", "1", "1"},     {"262", "3", "1", "2"},     {"273", "4", "1", "146"},
+        {"277", "3", "1", "3"},     {"278", "4", "1", "16384"}, {"279", "4", "1", "805306368"},
+        {"284", "3", "1", "1"},     {"339", "3", "1", "1"},
+    };
+    std::string tiff = "II*" + std::string(1, '\0') + LittleEndian(8, 4) +
+                       LittleEndian(std::size(tiff_entries), 2);
+    for (const auto& entry : tiff_entries) {
+        tiff += LittleEndian(std::stoul(entry[0]), 2) + LittleEndian(std::stoul(entry[1]), 2) +
+                LittleEndian(std::stoul(entry[2]), 4) + LittleEndian(std::stoul(entry[3]), 4);
+    }
+    tiff += LittleEndian(0, 4) + std::string(100, '\x80');  // the strip, at 146
+    const struct {
+        std::string file;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"claim.png",
+         "\x89PNG\r\n\x1a\n" +
+             PngChunk("IHDR", BigEndian(16384, 4) + BigEndian(16384, 4) + "\x08\x06" +
+                                  std::string(3, '\0')) +
+             PngChunk("IDAT", Deflated(std::string(10, '\0'))) + PngChunk("IEND", ""),
+         "PNG read error: Not enough image data"},
+        {"claim.tif", tiff, "TIFFReadEncodedStrip failed"},
+        {"claim.bmp",
+         "BM" + LittleEndian(454, 4) + LittleEndian(0, 4) + LittleEndian(54, 4) +
+             LittleEndian(40, 4) + LittleEndian(16384, 4) + LittleEndian(16384, 4) +
+             LittleEndian(1, 2) + LittleEndian(24, 2) + std::string(24, '\0') +
+             std::string(400, '\x80'),
+         "Read error: hit end of file"},
+        {"claim.tga",
+         std::string("\0\0\x02", 3) + std::string(9, '\0') + LittleEndian(16384, 2) +
+             LittleEndian(16384, 2) + "\x18\x20" + std::string(100, '\x80'),
+         "Read error: hit end of file"},
+        {"claim.jpg",
+         Changed(WrittenImage(In("written.jpg"), 16), "\xff\xc0", 5,
+                 BigEndian(16384, 2) + BigEndian(16384, 2)),
+         "premature end of data segment"},
+        // libjpeg allocated a progressive image's coefficients whole, zero-filled, as the reader
+        // opened the file.
+        {"wide.jpg",
+         Changed(WrittenImage(In("progressive.jpg"), 16, 0, "jpeg:progressive"), "\xff\xc2", 5,
+                 BigEndian(16385, 2) + BigEndian(16385, 2)),
+         "its JPEG frame header claims 16385x16385 pixels; a layer is 1 to 16384 pixels wide and "
+         "high"},
+        // VP8 holds at most 16383 on a side.
+        {"claim.webp",
+         Changed(WrittenImage(In("written.webp"), 16), "\x9d\x01\x2a", 3,
+                 LittleEndian(16383, 2) + LittleEndian(16383, 2)),
+         "Couldn't decode"},
+        {"claim.hdr",
+         "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 16384 +X 16384\n" + std::string(100, '\x80'),
+         "scanline 0"},
+        {"claim.ppm", "P6\n16384 16384\n255\n" + std::string(100, '\x80'),
+         "the pnm reader could not read its pixels"},
+        {"claim.pfm", "PF\n16384 16384\n-1.0\n" + std::string(100, '\0'),
+         "the pnm reader could not read its pixels"},
+        {"claim.fits",
+         FitsFile({{"SIMPLE", "T"},
+                   {"BITPIX", "8"},
+                   {"NAXIS", "2"},
+                   {"NAXIS1", "16384"},
+                   {"NAXIS2", "16384"}}),
+         "Hit end of file unexpectedly"},
+        {"naxis.fits", FitsFile({{"SIMPLE", "T"}, {"BITPIX", "8"}, {"NAXIS", "-2147483648"}}),
+         "its FITS header gives NAXIS -2147483648; FITS images have 0 to 999 axes"},
+        {"axis0.fits",
+         FitsFile(
+             {{"SIMPLE", "T"}, {"BITPIX", "8"}, {"NAXIS", "2"}, {"NAXIS1", "0"}, {"NAXIS2", "16"}}),
+         "its FITS header gives NAXIS1 0; an axis of a layer has 1 to 16384 elements"},
+        // OpenJPEG decoded the whole codestream inside the reader's open(), in one tile as wide.
+        // (Its writer writes a bare header for images under 32 pixels on a side.)
+        {"wide.jp2",
+         Changed(Changed(Changed(WrittenImage(In("written.jp2"), 64), "ihdr", 8,
+                                 BigEndian(16777216, 4)),
+                         "\xff\x51", 6, BigEndian(16777216, 4)),
+                 "\xff\x51", 22, BigEndian(16777216, 4)),
+         "its JPEG 2000 image header claims 16777216x64 pixels; a layer is 1 to 16384 pixels "
+         "wide and high"},
+        {"wide.j2k",
+         Changed(
+             Changed(WrittenImage(In("written.j2k"), 64), "\xff\x51", 6, BigEndian(16777216, 4)),
+             "\xff\x51", 22, BigEndian(16777216, 4)),
+         "its JPEG 2000 codestream claims an image of 16777216x64 pixels"},
+        {"tiles.exr",
+         Changed(WrittenImage(In("written.exr"), 16, 16), std::string("tiles\0tiledesc\0", 15), 19,
+                 LittleEndian(16777216, 4)),
+         "its OpenEXR tiles are 16777216x16 pixels"},
+        // Sizes within a layer's, but tiles far beyond the image: the reader read whole tiles.
+        {"tiles.tif",
+         Changed(Changed(WrittenImage(In("written.tif"), 16, 16), TiffEntry(322), 8,
+                         LittleEndian(8192, 2)),
+                 TiffEntry(323), 8, LittleEndian(8192, 2)),
+         "its tiles are 8192x8192 pixels, for an image of 16x16 pixels; a tile is at most as "
+         "large as its image, or 1024 pixels on a side"},
+        {"screen.gif", gif_screen,
+         "its GIF screen is 65535x65535 pixels; a layer is 1 to 16384 pixels wide and high"},
+        {"cut.gif", gif_cut, "its first GIF image's data is cut short"},
+    };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr long ResidentMb = 1024;  // the sanitizer's shadow and its allocator's pools
+#else
+    constexpr long ResidentMb = 400;  // a plain render takes 230
+#endif
+    for (const auto& c : cases) {
+        std::ofstream(In(c.file), std::ios::binary) << c.bytes;
+        const ToolRun run =
+            Kavel("--size 8x8 -o " + In("out.png") + " --layer1 " + In(c.file), RunawayGuards());
+        EXPECT_EQ(run.status, 1) << c.file << ": " << run.output;
+        const std::string line = "kavel: cannot read the layer image " + In(c.file) + ": ";
+        EXPECT_EQ(run.output.rfind(line, 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_LE(run.peak_resident_kb, ResidentMb * 1024) << c.file;
+    }
+    EXPECT_FALSE(fs::exists(In("out.png")));
+}
+
 // A 256x256 TIFF of noise cut to half its length: its directory is whole, its strips are not.
 void WriteCutTiff(const std::string& path) {
     OIIO::ImageSpec image(256, 256, 3, OIIO::TypeDesc::UINT8);
@@ -527,6 +748,116 @@ TEST_F(RenderToolTest, RefusesBadInputWithAMessage) {
         }
     }
     EXPECT_EQ(LeftOver(), std::vector<std::string>{});
+}
+
+// Where an RLA header keeps the channel types and bits of its colour, matte and auxiliary
+// channels: big-endian 16-bit fields.
+constexpr size_t RlaColourType = 18;
+constexpr size_t RlaColourBits = 658;
+constexpr size_t RlaMatteBits = 662;
+constexpr size_t RlaAuxiliaryType = 664;
+constexpr size_t RlaAuxiliaryBits = 666;
+
+// An RLA file of colour, alpha and depth (its matte and auxiliary channels) of one value each,
+// stored as `stored`, with the header fields at the given places set to the given values.
+void WriteRlaFile(const std::string& path, const std::vector<float>& rgbaz, OIIO::TypeDesc stored,
+                  const std::vector<std::pair<size_t, int>>& fields) {
+    WriteFlatImage(path, {"R", "G", "B", "A", "Z"}, rgbaz, stored);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& [at, value] : fields) {
+        const char bytes[] = {static_cast<char>(value >> 8), static_cast<char>(value & 0xff)};
+        file.seekp(static_cast<std::streamoff>(at));
+        file.write(bytes, sizeof bytes);
+    }
+    ASSERT_TRUE(file.flush()) << path;
+}
+
+// Channel types and bits that OpenImageIO's RLA reader mishandles are refused before it reads the
+// file: it corrupted the heap on 16-bit words (type 1) of 17 to 31 bits, in any channel group (the
+// tool wrote its frame, then aborted), read words of 8 bits and double words (type 2) of 16 as
+// values 256 and 65536 times too small, and scaled the bits of floats (type 4) of other than 32
+// as integers'.
+TEST_F(RenderToolTest, RefusesRlaChannelsItsReaderMishandles) {
+    const struct {
+        std::string file;
+        OIIO::TypeDesc stored;  // written as type 0, 1, 2 or 4 with 8, 16, 32 or 32 bits
+        std::vector<std::pair<size_t, int>> fields;
+        std::string reason;
+    } cases[] = {
+        {"colour17.rla",
+         OIIO::TypeDesc::UINT8,
+         {{RlaColourType, 1}, {RlaColourBits, 17}},
+         "its RLA header gives its colour channels type 1 with 17 bits; kavel reads that type's "
+         "16-bit words with 9 to 16 bits"},
+        {"matte31.rla",
+         OIIO::TypeDesc::UINT16,
+         {{RlaMatteBits, 31}},
+         "its RLA header gives its matte channels type 1 with 31 bits; kavel reads that type's "
+         "16-bit words with 9 to 16 bits"},
+        {"depth24.rla",
+         OIIO::TypeDesc::UINT8,
+         {{RlaAuxiliaryType, 1}, {RlaAuxiliaryBits, 24}},
+         "its RLA header gives its auxiliary channels type 1 with 24 bits; kavel reads that type's "
+         "16-bit words with 9 to 16 bits"},
+        {"words8.rla",
+         OIIO::TypeDesc::UINT16,
+         {{RlaColourBits, 8}},
+         "its RLA header gives its colour channels type 1 with 8 bits; kavel reads that type's "
+         "16-bit words with 9 to 16 bits"},
+        {"double_words16.rla",
+         OIIO::TypeDesc::UINT32,
+         {{RlaMatteBits, 16}},
+         "its RLA header gives its matte channels type 2 with 16 bits; kavel reads that type's "
+         "32-bit words with 17 to 32 bits"},
+        {"floats20.rla",
+         OIIO::TypeDesc::FLOAT,
+         {{RlaColourBits, 20}},
+         "its RLA header gives its colour channels type 4 with 20 bits; kavel reads that type's "
+         "floats with 32 bits"},
+    };
+    for (const auto& c : cases) {
+        WriteRlaFile(In(c.file), {0.2f, 0.4f, 0.6f, 0.8f, 0.5f}, c.stored, c.fields);
+        const ToolRun run = Kavel(
+            "--size 8x8 -o " + In(c.file + ".png") + " --layer1 " + In(c.file), RunawayGuards());
+        EXPECT_EQ(run.status, 1) << c.file << ": " << run.output;
+        EXPECT_NE(run.output.find("cannot read the layer image " + In(c.file) + ": " + c.reason),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(In(c.file + ".png"))) << c.file;
+    }
+}
+
+// Writers keep values of fewer bits than their channel type's size in its bytes or words (12-bit
+// words, say): such files read at the scale of their bits, in every channel group.
+TEST_F(RenderToolTest, ReadsRlaChannelsOfFewerBitsThanTheirType) {
+    const struct {
+        std::string file;
+        OIIO::TypeDesc stored;  // type 0, 1 or 2
+        int bits;
+    } cases[] = {
+        {"bytes4.rla", OIIO::TypeDesc::UINT8, 4},
+        {"words12.rla", OIIO::TypeDesc::UINT16, 12},
+        {"double_words24.rla", OIIO::TypeDesc::UINT32, 24},
+    };
+    // Whole numbers of steps at each of these bits, and at 8 bits.
+    const std::vector<float> meant = {0.2f, 0.4f, 0.6f, 0.8f, 0.6f};
+    const std::string frame = "--size 16x16 --set ColorizeMode=2 ";
+    const ToolRun typed =
+        Kavel(frame + "--set Layer3=16x16@32:0.2,0.4,0.6,0.8 -o " + In("typed.png"));
+    ASSERT_EQ(typed.status, 0) << typed.output;
+    for (const auto& c : cases) {
+        const double top = std::ldexp(1.0, c.bits) - 1;
+        const double stored_top = std::ldexp(1.0, static_cast<int>(c.stored.size()) * 8) - 1;
+        std::vector<float> stored;
+        for (const float v : meant) {
+            stored.push_back(static_cast<float>(std::round(v * top) / stored_top));
+        }
+        WriteRlaFile(In(c.file), stored, c.stored,
+                     {{RlaColourBits, c.bits}, {RlaMatteBits, c.bits}, {RlaAuxiliaryBits, c.bits}});
+        const ToolRun run = Kavel(frame + "--layer3 " + In(c.file) + " -o " + In(c.file + ".png"));
+        ASSERT_EQ(run.status, 0) << c.file << ": " << run.output;
+        EXPECT_EQ(Contents(In(c.file + ".png")), Contents(In("typed.png"))) << c.file;
+    }
 }
 
 }  // namespace
