@@ -44,7 +44,8 @@ constexpr double ProcessorBoundSeconds = 10;
 // machine busy with other work.
 constexpr rlim_t AddressSpaceGuard = rlim_t{3} << 29;  // 1.5 GiB
 constexpr rlim_t MemoryForReadings = rlim_t{12} << 30;
-constexpr unsigned ProcessorGuardSeconds = 30;
+// A damaged DPX file whose reader still holds a whole image of its claim takes 16 to 24 s here.
+constexpr unsigned ProcessorGuardSeconds = 90;
 constexpr unsigned ClockGuardSeconds = 4 * ProcessorGuardSeconds;
 
 // How the reading process reports the largest allocation refused to it.
