@@ -219,26 +219,83 @@ std::string GifFault(FileBytes& bytes) {
     }
 }
 
+// The 8x8 blocks of a JPEG frame header's components, each component's samples rounded up to
+// whole blocks; 0 where the header is cut short or a sampling factor is 0 (libjpeg refuses it).
+uint64_t JpegBlocks(FileBytes& bytes, uint64_t at, uint32_t width, uint32_t height) {
+    unsigned char count = 0;
+    std::array<unsigned char, 3 * 255> components{};
+    if (!bytes.Read(at + 9, &count, 1) || !bytes.Read(at + 10, components.data(), 3u * count)) {
+        return 0;
+    }
+    unsigned most_across = 1;
+    unsigned most_down = 1;
+    for (int i = 0; i < count; ++i) {
+        most_across = std::max(most_across, unsigned{components[3 * i + 1]} >> 4u);
+        most_down = std::max(most_down, components[3 * i + 1] & 15u);
+    }
+    const auto blocks = [](uint64_t side, unsigned factor, unsigned most) {
+        return ((side * factor + most - 1) / most + 7) / 8;
+    };
+    uint64_t sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned across = unsigned{components[3 * i + 1]} >> 4u;
+        const unsigned down = components[3 * i + 1] & 15u;
+        if (across == 0 || down == 0) {
+            return 0;
+        }
+        sum += blocks(width, across, most_across) * blocks(height, down, most_down);
+    }
+    return sum;
+}
+
 // A JPEG file is a run of marker segments (0xff, the marker, a 16-bit length), the frame header
-// (SOF0 to SOF15 but DHT, JPG and DAC) giving the image's height and width. libjpeg allocates a
-// progressive image's coefficients whole, zero-filled, as OpenImageIO's reader opens the file.
+// (SOF0 to SOF15 but DHT, JPG and DAC) giving the image's height and width, then scans, each a
+// scan header (SOS) and its coded data. libjpeg decodes a sequential image a row of blocks at a
+// time, but allocates a progressive image's coefficients whole, zero-filled (2 bytes a sample), as
+// OpenImageIO's reader opens the file. A progressive file's scans prove its size: every component
+// is coded first in a scan of its DC coefficients, whose Huffman codes take at least one bit a
+// block. (Arithmetic coding, SOF10, can take less, and is left to the reader.)
 std::string JpegFault(FileBytes& bytes) {
     std::array<unsigned char, 9> segment{};
     if (!bytes.Read(0, segment.data(), 2) || segment[0] != 0xff || segment[1] != 0xd8) {
         return "";
     }
-    for (uint64_t at = 2; bytes.Read(at, segment.data(), segment.size()) && segment[0] == 0xff;
+    uint64_t progressive_blocks = 0;
+    std::string claim;
+    for (uint64_t at = 2; bytes.Read(at, segment.data(), 4) && segment[0] == 0xff;
          at += 2 + BigEndian(&segment[2], 2)) {
         const unsigned char marker = segment[1];
+        if (marker == 0xda) {
+            if (progressive_blocks == 0) {
+                return "";
+            }
+            const uint64_t coded =
+                bytes.Size() - std::min(bytes.Size(), at + 2 + BigEndian(&segment[2], 2));
+            if (coded < (progressive_blocks + 7) / 8) {
+                return "its progressive JPEG frame header claims " + claim + ", " +
+                       std::to_string(progressive_blocks) +
+                       " blocks of 8x8 samples, which take at least one bit each in its scans (" +
+                       std::to_string((progressive_blocks + 7) / 8) + " bytes), but only " +
+                       std::to_string(coded) + " bytes follow its first scan header";
+            }
+            return "";
+        }
         if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
             marker != 0xcc) {
+            if (!bytes.Read(at, segment.data(), segment.size())) {
+                return "";  // the reader refuses it
+            }
             const uint32_t height = BigEndian(&segment[5], 2);
             const uint32_t width = BigEndian(&segment[7], 2);
             if (BeyondLayer(width) || BeyondLayer(height)) {
                 return "its JPEG frame header claims " + Pixels(width, height) + "; " +
                        LayerLimit();
             }
-            return "";
+            if (marker != 0xc2) {
+                return "";
+            }
+            progressive_blocks = JpegBlocks(bytes, at, width, height);
+            claim = Pixels(width, height);
         }
     }
     return "";  // the reader refuses it
@@ -331,6 +388,74 @@ std::string ExrFault(FileBytes& bytes) {
     }
 }
 
+// Samples a pixel of a DPX image element holds, by its descriptor: red, green, blue, alpha, luma,
+// colour difference and depth hold one; RGB 3, RGBA and ABGR 4; CbYCrY 2; CbYACrYA and CbYCr 3;
+// CbYCrA 4; user-defined 2 to 8. Others hold at least one.
+uint64_t DpxSamples(unsigned descriptor) {
+    switch (descriptor) {
+        case 50:
+        case 101:
+        case 102:
+            return 3;
+        case 51:
+        case 52:
+        case 103:
+            return 4;
+        case 100:
+            return 2;
+        default:
+            return descriptor >= 150 && descriptor <= 156 ? descriptor - 148 : 1;
+    }
+}
+
+// A DPX file's header, in the byte order of its magic number, gives the offset of its image data
+// (byte 4), the image's size (772, 776) and, for its first image element (780), the descriptor,
+// the bits of a sample, the encoding and the element's data offset. OpenImageIO's reader reads
+// that element at the claimed size, filling what the file lacks: a damaged header of a few KB
+// became a layer of 10240x8448 pixels, at 1.9 GB. Uncompressed data must be in the file; its
+// samples are packed at their bits or more.
+std::string DpxFault(FileBytes& bytes) {
+    std::array<unsigned char, 812> header{};
+    if (!bytes.Read(0, header.data(), header.size())) {
+        return "";  // the reader refuses it
+    }
+    const bool big_endian = std::memcmp(header.data(), "SDPX", 4) == 0;
+    if (!big_endian && std::memcmp(header.data(), "XPDS", 4) != 0) {
+        return "";
+    }
+    const auto field = [&](size_t at, int length) {
+        return big_endian ? BigEndian(&header[at], length) : LittleEndian(&header[at], length);
+    };
+    const uint32_t width = field(772, 4);
+    const uint32_t height = field(776, 4);
+    if (BeyondLayer(width) || BeyondLayer(height)) {
+        return "its DPX header claims " + Pixels(width, height) + "; " + LayerLimit();
+    }
+    const unsigned bits = header[803];
+    if (bits != 1 && bits != 8 && bits != 10 && bits != 12 && bits != 16 && bits != 32 &&
+        bits != 64) {
+        return "its DPX image element gives " + std::to_string(bits) +
+               " bits a sample; DPX samples have 1, 8, 10, 12, 16, 32 or 64";
+    }
+    if (field(806, 2) != 0) {
+        return "";  // run-length encoded: its size is the reader's to find
+    }
+    const uint32_t element_offset = field(808, 4);
+    const uint64_t offset = element_offset == UINT32_MAX ? field(4, 4) : element_offset;
+    const uint64_t samples = uint64_t{width} * height * DpxSamples(header[800]);
+    const uint64_t needed = (samples * bits + 7) / 8;
+    const uint64_t held = bytes.Size() - std::min(bytes.Size(), offset);
+    if (held < needed) {
+        const uint64_t per_pixel = DpxSamples(header[800]);
+        return "its DPX image element claims " + Pixels(width, height) + " of " +
+               std::to_string(per_pixel) + (per_pixel == 1 ? " sample" : " samples") + " of " +
+               std::to_string(bits) + " bits: at least " + std::to_string(needed) +
+               " bytes from byte " + std::to_string(offset) + ", but the file holds " +
+               std::to_string(held) + " there";
+    }
+    return "";
+}
+
 // A FITS header is a run of 80-character cards in blocks of 2880 bytes, up to the card END:
 // keyword, "= ", then the value. Its image has NAXIS axes of NAXISn elements each, which
 // OpenImageIO takes as the channels, width and height.
@@ -404,6 +529,8 @@ std::string SizeClaimFault(std::string_view type, std::FILE* file, uint64_t size
         fault = FitsFault(bytes);
     } else if (type == "jpeg") {
         fault = JpegFault(bytes);
+    } else if (type == "dpx") {
+        fault = DpxFault(bytes);
     }
     std::rewind(file);
     return fault;

@@ -489,6 +489,12 @@ TEST_F(RenderToolTest, RefusesLayerFilesThatClaimMoreThanTheyHold) {
                  BigEndian(16385, 2) + BigEndian(16385, 2)),
          "its JPEG frame header claims 16385x16385 pixels; a layer is 1 to 16384 pixels wide and "
          "high"},
+        // Within a layer's size, but its scans hold a few hundred bytes: coefficients of 825 MiB.
+        {"claim_progressive.jpg",
+         Changed(WrittenImage(In("progressive.jpg"), 16, 0, "jpeg:progressive"), "\xff\xc2", 5,
+                 BigEndian(16383, 2) + BigEndian(16383, 2)),
+         "its progressive JPEG frame header claims 16383x16383 pixels, 6291456 blocks of 8x8 "
+         "samples, which take at least one bit each in its scans (786432 bytes), but only"},
         // VP8 holds at most 16383 on a side.
         {"claim.webp",
          Changed(WrittenImage(In("written.webp"), 16), "\x9d\x01\x2a", 3,
@@ -539,6 +545,17 @@ TEST_F(RenderToolTest, RefusesLayerFilesThatClaimMoreThanTheyHold) {
                  TiffEntry(323), 8, LittleEndian(8192, 2)),
          "its tiles are 8192x8192 pixels, for an image of 16x16 pixels; a tile is at most as "
          "large as its image, or 1024 pixels on a side"},
+        // The DPX reader filled what the file lacked: 1.25 GB for this one, and a layer of the
+        // claimed size, read whole, from a header of 0 bits a sample.
+        {"claim.dpx",
+         Changed(WrittenImage(In("written.dpx"), 16), "XPDS", 772,
+                 LittleEndian(16384, 4) + LittleEndian(16384, 4)),
+         "its DPX image element claims 16384x16384 pixels of 3 samples of 8 bits: at least "
+         "805306368 bytes from byte "},
+        {"bits.dpx",
+         Changed(WrittenImage(In("written.dpx"), 16), "XPDS", 803, std::string(1, '\0')),
+         "its DPX image element gives 0 bits a sample; DPX samples have 1, 8, 10, 12, 16, 32 or "
+         "64"},
         {"screen.gif", gif_screen,
          "its GIF screen is 65535x65535 pixels; a layer is 1 to 16384 pixels wide and high"},
         {"cut.gif", gif_cut, "its first GIF image's data is cut short"},
