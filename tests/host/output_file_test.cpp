@@ -204,6 +204,38 @@ TEST_F(OutputFileTest, TheFileGetsItsModeAndOwnerOnlyOnceComplete) {
     }
 }
 
+// An old file's mode (0: there is none), access list (empty: none), owner and group (-1: the
+// creator's).
+struct OldFile {
+    mode_t mode;
+    std::string list;
+    uid_t owner = static_cast<uid_t>(-1);
+    gid_t group = static_cast<gid_t>(-1);
+};
+
+// `folder`, with `folder_default` as its default access list (none where empty), and in it the old
+// file at `path` where there is one, without the list it took from its folder but its own.
+void MakeFolderAndOldFile(const fs::path& folder, const std::string& folder_default,
+                          const fs::path& path, const OldFile& old) {
+    fs::create_directory(folder);
+    ASSERT_TRUE(folder_default.empty() ||
+                ::setxattr(folder.c_str(), DefaultListAttribute, folder_default.data(),
+                           folder_default.size(), 0) == 0)
+        << std::strerror(errno);
+    if (old.mode == 0) {
+        return;
+    }
+    Put(path, "old");
+    ASSERT_TRUE(::removexattr(path.c_str(), AccessListAttribute) == 0 || errno == ENODATA)
+        << std::strerror(errno);
+    ASSERT_EQ(::chown(path.c_str(), old.owner, old.group), 0) << std::strerror(errno);
+    fs::permissions(path, static_cast<fs::perms>(old.mode));
+    ASSERT_TRUE(old.list.empty() || ::setxattr(path.c_str(), AccessListAttribute, old.list.data(),
+                                               old.list.size(), 0) == 0)
+        << std::strerror(errno);
+    ASSERT_EQ(AccessListOf(path), old.list);
+}
+
 // A new file gets the rights any program's new file gets in its folder: where the folder has a
 // default access list, that list, with the owner's, the mask's (or, without a mask, the group's)
 // and others' rights cut to read and write, and no list at all where that says no more than a
@@ -272,23 +304,9 @@ TEST_F(OutputFileTest, TheFileGetsItsOwnAccessListOrItsFoldersDefault) {
         const fs::path path = folder / "file.bin";
         const fs::path target = c.through_link ? dir_ / ("link" + std::to_string(row)) : path;
         ++row;
-        fs::create_directory(folder);
-        ASSERT_TRUE(c.folder_default.empty() ||
-                    ::setxattr(folder.c_str(), DefaultListAttribute, c.folder_default.data(),
-                               c.folder_default.size(), 0) == 0)
-            << c.what << ": " << std::strerror(errno);
-        if (c.old != 0) {
-            Put(path, "old");
-            // Without the list it took from its folder.
-            ASSERT_TRUE(::removexattr(path.c_str(), AccessListAttribute) == 0 || errno == ENODATA)
-                << c.what << ": " << std::strerror(errno);
-            fs::permissions(path, static_cast<fs::perms>(c.old));
-            ASSERT_TRUE(c.old_list.empty() ||
-                        ::setxattr(path.c_str(), AccessListAttribute, c.old_list.data(),
-                                   c.old_list.size(), 0) == 0)
-                << c.what << ": " << std::strerror(errno);
-            ASSERT_EQ(AccessListOf(path), c.old_list) << c.what;
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            MakeFolderAndOldFile(folder, c.folder_default, path, {c.old, c.old_list}))
+            << c.what;
         if (c.through_link) {
             fs::create_symlink(path, target);
         }
@@ -362,22 +380,9 @@ TEST_F(OutputFileTest, NoStepOfTheCommitLetsAnyoneInWhomNeitherEndLetsIn) {
     for (const auto& c : cases) {
         const fs::path folder = dir_ / ("folder" + std::to_string(row++));
         const fs::path path = folder / "file.bin";
-        fs::create_directory(folder);
-        ASSERT_TRUE(c.folder_default.empty() ||
-                    ::setxattr(folder.c_str(), DefaultListAttribute, c.folder_default.data(),
-                               c.folder_default.size(), 0) == 0)
-            << c.what << ": " << std::strerror(errno);
-        if (c.old != 0) {
-            Put(path, "old");
-            ASSERT_TRUE(::removexattr(path.c_str(), AccessListAttribute) == 0 || errno == ENODATA)
-                << c.what << ": " << std::strerror(errno);
-            ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0) << c.what;
-            fs::permissions(path, static_cast<fs::perms>(c.old));
-            ASSERT_TRUE(c.old_list.empty() ||
-                        ::setxattr(path.c_str(), AccessListAttribute, c.old_list.data(),
-                                   c.old_list.size(), 0) == 0)
-                << c.what << ": " << std::strerror(errno);
-        }
+        ASSERT_NO_FATAL_FAILURE(MakeFolderAndOldFile(folder, c.folder_default, path,
+                                                     {c.old, c.old_list, c.owner, c.group}))
+            << c.what;
         host::OutputFile file(path.string());
         ASSERT_TRUE(file.WriteAt("new", 3, 0));
         std::vector<host_test::Rights> steps;
