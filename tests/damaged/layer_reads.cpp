@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <thread>
 
 #include "tests/damaged/failed_allocations.h"
 #include "tools/image_files.h"
@@ -37,14 +39,17 @@ constexpr double MemoryBoundMiB = 256;
 constexpr double ProcessorBoundSeconds = 10;
 
 // Guards only, so that a reading cannot exhaust the machine or run for ever; what they stop is a
-// failure. The address space holds about 0.5 GiB of libraries and threads before a read starts,
-// so the cap leaves about four times the memory bound; the readings at once together stay within
-// 12 GiB. Waiting (a lock never released: OpenImageIO's thread pool hangs when it cannot start
-// its threads at the cap) takes no processor time, so the clock guards too, with room for a
-// machine busy with other work.
-constexpr rlim_t AddressSpaceGuard = rlim_t{3} << 29;  // 1.5 GiB
+// failure. Memory is guarded as it is used, resident: a reading is stopped once it holds a
+// quarter of the readings' share (watched every few milliseconds, so it may overshoot by a few
+// tens of MiB). Address space that no page was ever written to costs nothing, and a valid layer
+// of the largest size takes gigabytes of it untouched (its world, 4 GiB as floats, and a
+// decoder's buffers); its guard lies far above that, against a runaway the resident watch would
+// see too late. Waiting (a lock never released) takes no processor time, so the clock guards too,
+// with room for a machine busy with other work.
+constexpr size_t ResidentGuard = size_t{1} << 30;  // 1 GiB
+constexpr rlim_t AddressSpaceGuard = rlim_t{12} << 30;
 constexpr rlim_t MemoryForReadings = rlim_t{12} << 30;
-// A damaged DPX file whose reader still holds a whole image of its claim takes 16 to 24 s here.
+// Far above the processor bound, so that a slow reading is measured, and reported as that.
 constexpr unsigned ProcessorGuardSeconds = 90;
 constexpr unsigned ClockGuardSeconds = 4 * ProcessorGuardSeconds;
 
@@ -55,6 +60,7 @@ constexpr const char* AllocationRefused = "refused an allocation of";
 constexpr int ReadStatus = 40;
 constexpr int RefusedStatus = 41;
 constexpr int OutOfMemoryStatus = 42;
+constexpr int ResidentGuardStatus = 43;
 
 // Ends a child process without the static destructors: log4cplus's (loaded for OpenImageIO's
 // DICOM reader) waits for threads that only the parent has.
@@ -84,6 +90,29 @@ bool SpeaksOfRefusedMemory(std::string message, const std::string& path) {
     });
 }
 
+// Stops this process once its resident memory passes the guard: a thread of its own reads the
+// kernel's count every 2 ms.
+void WatchResidentMemory() {
+    std::thread([] {
+        const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        for (;;) {
+            const int statm = ::open("/proc/self/statm", O_RDONLY);
+            char text[128] = {};
+            const ssize_t length = statm >= 0 ? ::read(statm, text, sizeof text - 1) : -1;
+            if (statm >= 0) {
+                ::close(statm);
+            }
+            size_t total = 0;
+            size_t resident = 0;
+            if (length > 0 && std::sscanf(text, "%zu %zu", &total, &resident) == 2 &&
+                resident * page > ResidentGuard) {
+                EndChild(ResidentGuardStatus);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }).detach();
+}
+
 // Reads the layer file as the tool does, in this process, and ends it with how that went.
 [[noreturn]] void ReadInThisProcess(const std::string& path, const std::string& log,
                                     PF_PixelFormat format) {
@@ -99,6 +128,7 @@ bool SpeaksOfRefusedMemory(std::string message, const std::string& path) {
     ::setrlimit(RLIMIT_AS, &space);
     ::setrlimit(RLIMIT_CPU, &processor);
     ::alarm(ClockGuardSeconds);
+    WatchResidentMemory();
     int status = RefusedStatus;
     try {
         tool::ReadLayerImage(path, format);  // the image freed, so that the heap is checked
@@ -159,6 +189,9 @@ std::vector<std::string> FaultsOf(int status, double peak_mib, double seconds,
             what += ": a hang, stopped after " + Figure(ClockGuardSeconds, "s");
         }
         faults.push_back(what);
+    } else if (WEXITSTATUS(status) == ResidentGuardStatus) {
+        faults.push_back("stopped at the " + Figure(ResidentGuard / MiB / 1024, "GiB") +
+                         " resident-memory guard");
     } else if (WEXITSTATUS(status) == OutOfMemoryStatus) {
         faults.push_back("out of memory at the " + Figure(AddressSpaceGuard / MiB / 1024, "GiB") +
                          " address-space guard (" + RefusalOf(file, log) + ")");
@@ -184,18 +217,19 @@ double Seconds(const timeval& t) {
 
 std::string ReadingBounds() {
     return "a reading fails over " + Figure(MemoryBoundMiB, "MiB") + " resident or " +
-           Figure(ProcessorBoundSeconds, "s") + " of processor time, or when refused memory at " +
+           Figure(ProcessorBoundSeconds, "s") + " of processor time; it is stopped at " +
+           Figure(ResidentGuard / MiB / 1024, "GiB") + " resident, and refused memory at " +
            Figure(AddressSpaceGuard / MiB / 1024, "GiB") + " of address space";
 }
 
 LayerReads::LayerReads(fs::path kept, std::function<void(const ReadResult&)> done)
     : kept_(std::move(kept)), done_(std::move(done)) {
     // As many readings at once as this process may use processors, as nproc counts them, and as
-    // the memory set aside for them holds at their guard.
+    // the memory set aside for them holds at their resident guard.
     cpu_set_t usable;
     const size_t processors =
         ::sched_getaffinity(0, sizeof usable, &usable) == 0 ? std::max(1, CPU_COUNT(&usable)) : 1;
-    at_once_ = std::clamp<size_t>(MemoryForReadings / AddressSpaceGuard, 1, processors);
+    at_once_ = std::clamp<size_t>(MemoryForReadings / ResidentGuard, 1, processors);
 }
 
 void LayerReads::Start(size_t number, const std::string& file, const std::string& what,
