@@ -6,9 +6,9 @@
 // by parsing the file, to boundary values (sizes that claim the largest layer or far beyond, every
 // bit count up to 64, undefined channel types...). Each damaged file is read by the tool's own
 // layer reading in a process of its own, whose peak resident memory and processor time are
-// measured, under an address-space guard and hang guards. OpenImageIO and the libraries under it
-// are not built with sanitizers: run this under glibc's heap checker (scripts/test does) to catch
-// their writes past a buffer.
+// measured, under guards of its resident memory, address space and time. OpenImageIO and the
+// libraries under it are not built with sanitizers: run this under glibc's heap checker
+// (scripts/test does) to catch their writes past a buffer.
 //
 //   layer_files_fuzz SEED FILES_PER_TYPE
 //
