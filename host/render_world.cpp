@@ -1,8 +1,6 @@
 #include "host/render_world.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 
 #include "host/world_suites.h"
@@ -35,21 +33,18 @@ RenderWorld::RenderWorld(A_long width, A_long height, PF_PixelFormat format, A_l
         row_bytes_used_ + static_cast<std::size_t>(padding_pixels) * pixel;
     const std::size_t total = row_bytes * static_cast<std::size_t>(height);
     // Exactly the rows: a write past the last row is a heap overflow the sanitizer sees. Zeroed
-    // by calloc, which maps large blocks as untouched zero pages: a large layer read from a file
-    // costs memory only as its rows are stored, and a damaged one refused half-way little.
-    pixels_.reset(static_cast<std::uint8_t*>(std::calloc(total == 0 ? 1 : total, 1)));
-    if (!pixels_) {
-        throw std::bad_alloc();
-    }
+    // pages, untouched until written: a large layer read from a file costs memory only as its
+    // rows are stored, and a damaged one refused half-way little.
+    pixels_ = std::make_unique<ZeroedPixels>(total);
     if (row_bytes > row_bytes_used_) {
         for (A_long y = 0; y < height; ++y) {
-            std::memset(pixels_.get() + static_cast<std::size_t>(y) * row_bytes + row_bytes_used_,
+            std::memset(pixels_->Data() + static_cast<std::size_t>(y) * row_bytes + row_bytes_used_,
                         PaddingMarker, row_bytes - row_bytes_used_);
         }
     }
     world_.world_flags =
         PF_WorldFlag_WRITEABLE | (format == PF_PixelFormat_ARGB64 ? PF_WorldFlag_DEEP : 0);
-    world_.data = pixels_.get();
+    world_.data = pixels_->Data();
     world_.rowbytes = static_cast<A_long>(row_bytes);
     world_.width = width;
     world_.height = height;
@@ -65,11 +60,13 @@ RenderWorld::~RenderWorld() {
 }
 
 std::uint8_t* RenderWorld::Row(A_long y) {
-    return pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(world_.rowbytes);
+    return pixels_->Data() +
+           static_cast<std::size_t>(y) * static_cast<std::size_t>(world_.rowbytes);
 }
 
 const std::uint8_t* RenderWorld::Row(A_long y) const {
-    return pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(world_.rowbytes);
+    return pixels_->Data() +
+           static_cast<std::size_t>(y) * static_cast<std::size_t>(world_.rowbytes);
 }
 
 void RenderWorld::Clear() {

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
+#include "host/zeroed_pixels.h"
 #include "sdk/AE_EffectSuites.h"
 
 namespace host {
@@ -54,10 +54,7 @@ class RenderWorld {
     PF_EffectWorld world_{};
     PF_PixelFormat format_;
     std::size_t row_bytes_used_;
-    struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<std::uint8_t[], Free> pixels_;
+    std::unique_ptr<ZeroedPixels> pixels_;
 };
 
 }  // namespace host

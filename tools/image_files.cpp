@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "host/world_depth.h"
+#include "tools/gif_parts.h"
 #include "tools/held_messages.h"
 #include "tools/image_bands.h"
 #include "tools/image_output.h"
 #include "tools/image_types.h"
 #include "tools/jpeg2000_parts.h"
 #include "tools/size_claims.h"
+#include "tools/webp_parts.h"
 
 namespace tool {
 namespace {
@@ -146,7 +148,7 @@ std::string SpecFault(const OIIO::ImageSpec& image) {
     return "";
 }
 
-// The pixels of `parts` (ImageBands or Jpeg2000Parts, the first part read) as a world of
+// The pixels of `parts` (ImageBands or a type's own parts, the first part read) as a world of
 // `format`: the world is made only once the first part is read, so that a damaged file fails
 // before its memory is asked for, and its pages are taken only as its rows are stored.
 template <class Parts>
@@ -172,17 +174,31 @@ std::unique_ptr<host::RenderWorld> StoreParts(Parts& parts, const OIIO::ImageSpe
     return world;
 }
 
+// The pixels of a file read through a library of its type's own, a part at a time (Jpeg2000Parts,
+// GifParts, WebpParts): its size is checked before the first part is decoded.
+template <class Parts>
+std::unique_ptr<host::RenderWorld> ReadParts(const std::string& path, const std::string& type,
+                                             PF_PixelFormat format) {
+    Parts parts(path);
+    if (const std::string fault = SpecFault(parts.Spec()); !fault.empty()) {
+        throw std::runtime_error(fault);
+    }
+    parts.Next();
+    return StoreParts(parts, parts.Spec(), type, format);
+}
+
 // The file's pixels as a world of `format`. Throws std::runtime_error with the reason alone.
 std::unique_ptr<host::RenderWorld> ReadLayerPixels(const std::string& path, const std::string& type,
                                                    PF_PixelFormat format) {
     const auto refuse = [](const std::string& reason) { throw std::runtime_error(reason); };
     if (type == "jpeg2000") {
-        Jpeg2000Parts parts(path);
-        if (const std::string fault = SpecFault(parts.Spec()); !fault.empty()) {
-            refuse(fault);
-        }
-        parts.Next();
-        return StoreParts(parts, parts.Spec(), type, format);
+        return ReadParts<Jpeg2000Parts>(path, type, format);
+    }
+    if (type == "gif") {
+        return ReadParts<GifParts>(path, type, format);
+    }
+    if (type == "webp") {
+        return ReadParts<WebpParts>(path, type, format);
     }
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);

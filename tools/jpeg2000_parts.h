@@ -6,14 +6,14 @@
 // data from band to band), so that memory follows the part decoded.
 #pragma once
 
-#include <OpenImageIO/imageio.h>
-
 #include <memory>
 #include <string>
 
+#include "tools/image_parts.h"
+
 namespace tool {
 
-class Jpeg2000Parts {
+class Jpeg2000Parts : public ImageParts {
   public:
     // Reads the file's header (a .jp2 file or a raw codestream, by its first bytes). Throws
     // std::runtime_error with the reason, one line, when it cannot be read.
@@ -22,32 +22,16 @@ class Jpeg2000Parts {
     Jpeg2000Parts(const Jpeg2000Parts&) = delete;
     Jpeg2000Parts& operator=(const Jpeg2000Parts&) = delete;
 
-    // The image as OpenImageIO's reader describes it: its size and components, 8 or 16 bits. A
-    // palette's colours are components only once the first part is decoded.
-    const OIIO::ImageSpec& Spec() const { return spec_; }
-
-    // Decodes the next part; false after the last. Throws std::runtime_error with OpenJPEG's
-    // reason when it cannot.
-    bool Next();
-    // The part decoded, in the image's pixels (0,0 is its top left).
-    int Left() const { return left_; }
-    int Top() const { return top_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    // The part's pixels of image row y, from its left column, every component of each as a
-    // float in 0..1: straight, as OpenImageIO's reader gives them with unassociated alpha.
-    const float* Row(int y);
+    // Its description: 8 or 16 bits; a palette's colours are components only once the first part
+    // is decoded. Its parts: tiles, or bands of rows of an image of one tile.
+    bool Next() override;
+    const float* Row(int y) override;
 
   private:
     void Describe();
 
     struct Decoder;
     std::unique_ptr<Decoder> decoder_;
-    OIIO::ImageSpec spec_;
-    int left_ = 0;
-    int top_ = 0;
-    int width_ = 0;
-    int height_ = 0;
     std::unique_ptr<float[]> row_;
 };
 

@@ -32,7 +32,6 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -196,28 +195,11 @@ std::vector<DamagedFile> HeaderFieldFiles(const std::string& type, const std::ve
     return files;
 }
 
-// Readers that this stage found still allocating what a header claims before the data proves
-// it, not yet mended: OpenImageIO's GIF reader fills a canvas of the logical screen, libjpeg holds
-// a progressive image's coefficients whole, libwebp sizes a lossless image's buffers by its
-// header, OpenEXR sizes tables by damaged fields, and OpenImageIO's DPX reader holds a whole image
-// of the claimed size. Their memory and time faults are listed as open and do not fail the run;
-// any crash or hang of theirs does.
-bool OpenMemoryFault(const std::string& type, const std::vector<std::string>& faults) {
-    static const std::set<std::string> types = {"openexr", "gif", "jpeg", "webp", "dpx"};
-    return types.count(type) != 0 && !faults.empty() &&
-           std::all_of(faults.begin(), faults.end(), [](const std::string& fault) {
-               return fault.rfind("out of memory at the", 0) == 0 ||
-                      fault.rfind("peak resident memory", 0) == 0 ||
-                      fault.find("of processor time, over the") != std::string::npos;
-           });
-}
-
 // What the readings of one type came to.
 struct TypeFigures {
     int read = 0;
     int refused = 0;
     int failed = 0;
-    int open = 0;  // memory faults of readers not yet mended
     damaged::ReadResult largest_peak;
     damaged::ReadResult longest;
     std::map<std::string, std::pair<int, int>> field_failures;  // failed and tried, by field
@@ -280,12 +262,8 @@ int main(int argc, char** argv) {
     TypeFigures figures;
     damaged::LayerReads reads(crashed, [&](const damaged::ReadResult& result) {
         const DamagedFile& file = files[result.number];
-        const bool open = OpenMemoryFault(type, result.faults);
-        const bool failed = !result.faults.empty() && !open;
-        (failed        ? figures.failed
-         : open        ? figures.open
-         : result.read ? figures.read
-                       : figures.refused) += 1;
+        const bool failed = !result.faults.empty();
+        (failed ? figures.failed : result.read ? figures.read : figures.refused) += 1;
         if (result.peak_mib > figures.largest_peak.peak_mib) {
             figures.largest_peak = result;
         }
@@ -297,9 +275,8 @@ int main(int argc, char** argv) {
             field_failed += failed ? 1 : 0;
             tried += 1;
         }
-        if (failed || open) {
-            std::printf("%s%s: %s (%s):", open ? "open, " : "", type.c_str(), result.file.c_str(),
-                        result.what.c_str());
+        if (failed) {
+            std::printf("%s: %s (%s):", type.c_str(), result.file.c_str(), result.what.c_str());
             for (size_t i = 0; i < result.faults.size(); ++i) {
                 std::printf("%s %s", i == 0 ? "" : ";", result.faults[i].c_str());
             }
@@ -336,9 +313,9 @@ int main(int argc, char** argv) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - type_started).count();
         std::printf(
             "%-8s %d damaged at random + %zu header fields set, from %zu seeds: %d read, %d "
-            "refused, %d failed, %d open (%.1f s)\n",
+            "refused, %d failed (%.1f s)\n",
             type.c_str(), files_per_type, field_files, type_seeds.size(), figures.read,
-            figures.refused, figures.failed, figures.open, seconds);
+            figures.refused, figures.failed, seconds);
         std::printf("%-8s largest peak %.0f MiB (%s), longest %.2f s of processor time (%s)\n", "",
                     figures.largest_peak.peak_mib, figures.largest_peak.what.c_str(),
                     figures.longest.processor_seconds, figures.longest.what.c_str());

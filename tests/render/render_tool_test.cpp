@@ -414,6 +414,33 @@ std::string WrittenImage(const std::string& path, int side, int tile = 0,
     return Contents(path);
 }
 
+// A 16x16 lossless WebP of noise, whose VP8L header then claims `side` pixels square: its data
+// holds 256 pixels that repeat nothing, and no more.
+std::string LosslessNoiseClaiming(const std::string& path, uint32_t side) {
+    OIIO::ImageSpec image(16, 16, 3, OIIO::TypeDesc::UINT8);
+    image.attribute("compression", "lossless");
+    std::vector<unsigned char> pixels(image.image_bytes());
+    std::mt19937 random(1);
+    for (unsigned char& p : pixels) {
+        p = static_cast<unsigned char>(random());
+    }
+    auto output = OIIO::ImageOutput::create(path);
+    EXPECT_TRUE(output && output->open(path, image) &&
+                output->write_image(OIIO::TypeDesc::UINT8, pixels.data()) && output->close())
+        << path;
+    std::string file = Contents(path);
+    // After the chunk's tag, its length and the signature byte: 14 bits of width less one, 14 of
+    // height less one, then the alpha and version bits, kept.
+    const size_t at = file.find("VP8L") + 9;
+    EXPECT_LT(at + 4, file.size());
+    uint32_t header = 0;
+    for (size_t i = 4; i-- > 0;) {
+        header = header << 8 | static_cast<unsigned char>(file[at + i]);
+    }
+    const uint32_t claimed = (header & ~((1u << 28) - 1)) | (side - 1) | (side - 1) << 14;
+    return file.replace(at, 4, LittleEndian(claimed, 4));
+}
+
 // The start of a TIFF directory entry of a little-endian file: a tag of one 16-bit value.
 std::string TiffEntry(int tag) {
     return LittleEndian(static_cast<uint64_t>(tag), 2) + LittleEndian(3, 2) + LittleEndian(1, 4);
@@ -443,6 +470,11 @@ TEST_F(RenderToolTest, RefusesLayerFilesThatClaimMoreThanTheyHold) {
                                 gif_table + "\x2c" + std::string(4, '\0') + LittleEndian(16384, 2) +
                                 LittleEndian(16384, 2) + std::string("\0\x02\x0a", 3) +
                                 std::string(6, 'x');
+    // A first image as large as its screen, whose one sub-block of codes ends the data.
+    const std::string gif_short = "GIF89a" + LittleEndian(16383, 2) + LittleEndian(16383, 2) +
+                                  gif_table + "\x2c" + std::string(4, '\0') +
+                                  LittleEndian(16383, 2) + LittleEndian(16383, 2) +
+                                  std::string("\0\x02\x02\x44\x01\0\x3b", 7);
     const std::string tiff_entries[][4] = {
         {"256", "4", "1", "16384"}, {"257", "4", "1", "16384"}, {"258", "3", "1", "8"},
         {"259", "3", "1", "1"},     {"262", "3", "1", "2"},     {"273", "4", "1", "146"},
@@ -499,7 +531,10 @@ TEST_F(RenderToolTest, RefusesLayerFilesThatClaimMoreThanTheyHold) {
         {"claim.webp",
          Changed(WrittenImage(In("written.webp"), 16), "\x9d\x01\x2a", 3,
                  LittleEndian(16383, 2) + LittleEndian(16383, 2)),
-         "Couldn't decode"},
+         "its WebP data is cut short"},
+        // OpenImageIO's reader zero-filled 1 GiB for it before it failed.
+        {"claim_lossless.webp", LosslessNoiseClaiming(In("noise.webp"), 16383),
+         "its WebP data is damaged"},
         {"claim.hdr",
          "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 16384 +X 16384\n" + std::string(100, '\x80'),
          "scanline 0"},
@@ -559,6 +594,10 @@ TEST_F(RenderToolTest, RefusesLayerFilesThatClaimMoreThanTheyHold) {
         {"screen.gif", gif_screen,
          "its GIF screen is 65535x65535 pixels; a layer is 1 to 16384 pixels wide and high"},
         {"cut.gif", gif_cut, "its first GIF image's data is cut short"},
+        // Its data is whole, but its codes end within the first row: OpenImageIO's reader filled
+        // a canvas of its screen, 1 GiB, first.
+        {"short.gif", gif_short,
+         "its first GIF image's data ends or is damaged at its row 1 of 16383"},
     };
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr long ResidentMb = 1024;  // the sanitizer's shadow and its allocator's pools
