@@ -22,7 +22,7 @@ std::size_t BytesPerPixel(PF_PixelFormat format) {
 }
 
 RenderWorld::RenderWorld(A_long width, A_long height, PF_PixelFormat format, A_long padding_pixels,
-                         A_long origin_x, A_long origin_y)
+                         A_long origin_x, A_long origin_y, PixelSource source)
     : format_(format) {
     if (width < 0 || height < 0 || padding_pixels < 0) {
         throw std::invalid_argument("a world's size and padding cannot be negative");
@@ -32,10 +32,8 @@ RenderWorld::RenderWorld(A_long width, A_long height, PF_PixelFormat format, A_l
     const std::size_t row_bytes =
         row_bytes_used_ + static_cast<std::size_t>(padding_pixels) * pixel;
     const std::size_t total = row_bytes * static_cast<std::size_t>(height);
-    // Exactly the rows: a write past the last row is a heap overflow the sanitizer sees. Zeroed
-    // pages, untouched until written: a large layer read from a file costs memory only as its
-    // rows are stored, and a damaged one refused half-way little.
-    pixels_ = std::make_unique<ZeroedPixels>(total);
+    // Exactly the rows: a write past the last row is a heap overflow the sanitizer sees.
+    pixels_ = std::make_unique<ZeroedPixels>(total, source);
     if (row_bytes > row_bytes_used_) {
         for (A_long y = 0; y < height; ++y) {
             std::memset(pixels_->Data() + static_cast<std::size_t>(y) * row_bytes + row_bytes_used_,

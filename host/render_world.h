@@ -24,9 +24,9 @@ class RenderWorld {
   public:
     // Every pixel zero. padding_pixels: the pixels' worth of bytes after each row's width pixels.
     // The padding is filled with a marker byte so a test can see that nothing wrote there.
-    // Without padding, the pixels take memory only as they are written.
+    // Without padding, pixels of fresh pages take memory only as they are written.
     RenderWorld(A_long width, A_long height, PF_PixelFormat format, A_long padding_pixels = 0,
-                A_long origin_x = 0, A_long origin_y = 0);
+                A_long origin_x = 0, A_long origin_y = 0, PixelSource source = PixelSource::Heap);
     ~RenderWorld();
     RenderWorld(const RenderWorld&) = delete;
     RenderWorld& operator=(const RenderWorld&) = delete;

@@ -158,7 +158,10 @@ std::unique_ptr<host::RenderWorld> StoreParts(Parts& parts, const OIIO::ImageSpe
     const auto channel = [](const float* p, int index, float otherwise) {
         return index >= 0 ? p[index] : otherwise;
     };
-    auto world = std::make_unique<host::RenderWorld>(image.width, image.height, format);
+    // Fresh pages: a large layer read from a file costs memory only as its rows are stored, and
+    // a damaged one refused half-way little.
+    auto world = std::make_unique<host::RenderWorld>(image.width, image.height, format, 0, 0, 0,
+                                                     host::PixelSource::FreshPages);
     do {
         for (int y = parts.Top(); y < parts.Top() + parts.Height(); ++y) {
             const float* p = parts.Row(y);
