@@ -593,7 +593,8 @@ std::vector<HeaderField> GifFields(const std::string& file) {
 }
 
 // RIFF chunks: VP8 (lossy: 14-bit sizes beside 2-bit scales), VP8L (lossless: sizes less one in
-// 14 bits each), VP8X (extended: a canvas of 24-bit sizes less one) and ALPH.
+// 14 bits each), VP8X (extended: a canvas of 24-bit sizes less one), ALPH, and an animation's
+// ANMF frames with the chunks within them.
 std::vector<HeaderField> WebpFields(const std::string& file) {
     if (!StartsWith(file, "RIFF") || file.compare(8, 4, "WEBP") != 0) {
         return {};
@@ -621,6 +622,15 @@ std::vector<HeaderField> WebpFields(const std::string& file) {
             f.AddSize("VP8X canvas", f.At(d + 4, 3, -1), f.At(d + 7, 3, -1));
         } else if (chunk == "ALPH") {
             f.Add("ALPH flags", FieldKind::Code, f.At(d, 1));
+        } else if (chunk == "ANMF") {
+            // An animation frame: where it lies (in steps of two pixels), its size less one,
+            // its timing and flags; its image's own chunks follow within it.
+            f.Add("ANMF x offset", FieldKind::Size, f.At(d, 3));
+            f.Add("ANMF y offset", FieldKind::Size, f.At(d + 3, 3));
+            f.AddSize("ANMF frame", f.At(d + 6, 3, -1), f.At(d + 9, 3, -1));
+            f.Add("ANMF flags", FieldKind::Code, f.At(d + 15, 1));
+            at = d + 16;
+            continue;
         }
         at = d + size + (size & 1);
     }

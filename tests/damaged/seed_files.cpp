@@ -2,6 +2,9 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,6 +15,7 @@
 #include <set>
 #include <string_view>
 
+#include "tests/support/layer_file_writers.h"
 #include "tools/image_files.h"
 #include "tools/image_types.h"
 
@@ -153,6 +157,16 @@ bool WritePfmSeed(const std::string& path, int width, int height, int channels,
     return static_cast<bool>(file.flush());
 }
 
+// A frame of an animation: the pixels of Pixels, as straight bytes with alpha.
+std::vector<uint8_t> AnimationFrame(int width, int height, bool lossless, std::mt19937& random) {
+    const std::vector<float> pixels = Pixels(width, height, 4, random);
+    std::vector<uint8_t> rgba(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        rgba[i] = static_cast<uint8_t>(std::lround(std::clamp(pixels[i], 0.0f, 1.0f) * 255));
+    }
+    return test_files::EncodedWebp(rgba, width, height, lossless);
+}
+
 // Whether the tool reads `path` whole.
 bool ReadsWhole(const std::string& path) {
     try {
@@ -209,6 +223,31 @@ bool WriteSeeds(const fs::path& folder) {
                         (seeds / ("seed" + std::to_string(tried++) + ".pfm")).string();
                     keep(path, WritePfmSeed(path, size[0], size[1], channels, pfm_random));
                 }
+            }
+        }
+        const auto next_path = [&](const char* extension) {
+            return (seeds / ("seed" + std::to_string(tried++) + extension)).string();
+        };
+        if (type.type == "gif") {
+            // A first image at an offset on a larger screen, interlaced, with a table of its own
+            // and a transparent colour; and one as large as its screen.
+            for (const test_files::GifLayout& layout :
+                 {test_files::GifLayout{40, 33, 5, 3, 17, 9, true, true, 27},
+                  test_files::GifLayout{17, 9, 0, 0, 17, 9, true, false, 0}}) {
+                const std::string path = next_path(".gif");
+                std::string error;
+                keep(path, test_files::WriteGif(path, layout, error));
+            }
+        }
+        if (type.type == "webp") {
+            // Animations whose first frame, lossy or lossless, lies at an offset on the canvas.
+            for (const bool lossless : {false, true}) {
+                const std::string path = next_path(".webp");
+                keep(path,
+                     test_files::WriteAnimatedWebp(
+                         path, 40, 33,
+                         {{AnimationFrame(17, 9, lossless, random), 4, 2, WEBP_MUX_BLEND},
+                          {AnimationFrame(40, 33, lossless, random), 0, 0, WEBP_MUX_NO_BLEND}}));
             }
         }
         if (kept.empty()) {

@@ -3,12 +3,9 @@
 // WebP, libwebp's animation decoder for an animation's first frame), wherever the first image
 // lies on the screen or canvas.
 #include <OpenImageIO/imageio.h>
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <webp/demux.h>
-#include <webp/encode.h>
-#include <webp/mux.h>
 
 #include <cmath>
 #include <cstddef>
@@ -22,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/layer_file_writers.h"
 #include "tools/image_files.h"
 
 namespace {
@@ -110,65 +108,6 @@ void ExpectSame(const Rgba& read, const Rgba& reference, const std::string& what
     }
 }
 
-// A GIF whose first image, of colour indexes that vary across it, lies where `image` says on a
-// screen of `screen_width` by `screen_height`; a second image follows, which a layer leaves out.
-struct GifCase {
-    std::string name;
-    int screen_width, screen_height;
-    int left, top, width, height;
-    bool interlaced;
-    bool local_table;
-    int transparent;  // -1 for none
-};
-
-void WriteGif(const std::string& path, const GifCase& c) {
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-    ASSERT_NE(gif, nullptr) << GifErrorString(error);
-    std::vector<GifColorType> colours(256);
-    for (int i = 0; i < 256; ++i) {
-        colours[static_cast<size_t>(i)] = {static_cast<GifByteType>(i * 7),
-                                           static_cast<GifByteType>(i * 13),
-                                           static_cast<GifByteType>(255 - i)};
-    }
-    ColorMapObject* table = GifMakeMapObject(256, colours.data());
-    EGifSetGifVersion(gif, true);
-    EXPECT_EQ(EGifPutScreenDesc(gif, c.screen_width, c.screen_height, 8, 0,
-                                c.local_table ? nullptr : table),
-              GIF_OK);
-    if (c.transparent >= 0) {
-        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, c.transparent};
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension), GIF_OK);
-    }
-    EXPECT_EQ(EGifPutImageDesc(gif, c.left, c.top, c.width, c.height, c.interlaced,
-                               c.local_table ? table : nullptr),
-              GIF_OK);
-    // Interlaced rows are stored every eighth from 0, every eighth from 4, every fourth from 2,
-    // every second from 1.
-    std::vector<int> order;
-    for (const auto& [first, step] :
-         c.interlaced ? std::vector<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
-                      : std::vector<std::pair<int, int>>{{0, 1}}) {
-        for (int y = first; y < c.height; y += step) {
-            order.push_back(y);
-        }
-    }
-    std::vector<GifPixelType> row(static_cast<size_t>(c.width));
-    for (const int y : order) {
-        for (int x = 0; x < c.width; ++x) {
-            row[static_cast<size_t>(x)] = static_cast<GifPixelType>((x * 5 + y * 11) % 256);
-        }
-        EXPECT_EQ(EGifPutLine(gif, row.data(), c.width), GIF_OK);
-    }
-    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, 1, 1, false, table), GIF_OK);
-    GifPixelType last = 200;
-    EXPECT_EQ(EGifPutLine(gif, &last, 1), GIF_OK);
-    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK) << GifErrorString(error);
-    GifFreeMapObject(table);
-}
-
 class LayerPartsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -186,17 +125,21 @@ class LayerPartsTest : public ::testing::Test {
 
 TEST_F(LayerPartsTest, GifReadsAsOpenImageIoReadsIt) {
     // Rows of 8 or fewer, and row counts that end each interlaced pass part-way.
-    const GifCase cases[] = {
-        {"whole.gif", 24, 13, 0, 0, 24, 13, false, false, -1},
-        {"interlaced.gif", 24, 13, 0, 0, 24, 13, true, false, -1},
-        {"interlaced_short.gif", 9, 7, 0, 0, 9, 7, true, false, -1},
-        {"offset.gif", 30, 20, 5, 3, 17, 11, false, true, -1},
-        {"offset_interlaced_transparent.gif", 30, 20, 7, 6, 20, 14, true, true, 27},
-        {"transparent.gif", 16, 16, 0, 0, 16, 16, false, false, 0},
-        {"one_pixel.gif", 40, 30, 39, 29, 1, 1, false, false, -1},
+    const struct {
+        std::string name;
+        test_files::GifLayout layout;
+    } cases[] = {
+        {"whole.gif", {24, 13, 0, 0, 24, 13, false, false, -1}},
+        {"interlaced.gif", {24, 13, 0, 0, 24, 13, true, false, -1}},
+        {"interlaced_short.gif", {9, 7, 0, 0, 9, 7, true, false, -1}},
+        {"offset.gif", {30, 20, 5, 3, 17, 11, false, true, -1}},
+        {"offset_interlaced_transparent.gif", {30, 20, 7, 6, 20, 14, true, true, 27}},
+        {"transparent.gif", {16, 16, 0, 0, 16, 16, false, false, 0}},
+        {"one_pixel.gif", {40, 30, 39, 29, 1, 1, false, false, -1}},
     };
-    for (const GifCase& c : cases) {
-        WriteGif(In(c.name), c);
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_TRUE(test_files::WriteGif(In(c.name), c.layout, error)) << c.name << ": " << error;
         ExpectSame(ToolRead(In(c.name)), OiioRead(In(c.name)), c.name);
     }
 }
@@ -221,37 +164,13 @@ void WriteBytes(const std::string& path, const uint8_t* bytes, size_t size) {
         .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
 }
 
-// A lossless image of the pattern, as a bare bitstream for a frame or a still file.
-std::vector<uint8_t> LosslessPattern(int width, int height) {
-    const std::vector<uint8_t> rgba = Pattern(width, height);
-    WebPConfig config;
-    WebPConfigInit(&config);
-    config.lossless = 1;
-    config.exact = 1;  // colours under alpha 0 kept
-    WebPPicture picture;
-    WebPPictureInit(&picture);
-    picture.use_argb = 1;
-    picture.width = width;
-    picture.height = height;
-    WebPMemoryWriter writer;
-    WebPMemoryWriterInit(&writer);
-    picture.writer = WebPMemoryWrite;
-    picture.custom_ptr = &writer;
-    EXPECT_TRUE(WebPPictureImportRGBA(&picture, rgba.data(), width * 4) &&
-                WebPEncode(&config, &picture));
-    WebPPictureFree(&picture);
-    std::vector<uint8_t> bytes(writer.mem, writer.mem + writer.size);
-    WebPMemoryWriterClear(&writer);
-    return bytes;
-}
-
 // A lossless file holds its straight colours exactly, under every alpha: they read as they were
 // written, as a PNG's do. (OpenImageIO's reader gave colours multiplied by their alpha, whatever
 // it was asked for, so that translucent pixels of a WebP layer read darker than the same
 // pixels of a PNG.) An opaque lossy file reads as OpenImageIO reads it.
 TEST_F(LayerPartsTest, StillWebpReadsItsStraightColours) {
     const std::vector<uint8_t> rgba = Pattern(21, 13);
-    const std::vector<uint8_t> lossless = LosslessPattern(21, 13);
+    const std::vector<uint8_t> lossless = test_files::EncodedWebp(rgba, 21, 13, true);
     WriteBytes(In("lossless.webp"), lossless.data(), lossless.size());
     Rgba written{21, 13, {}};
     for (const uint8_t value : rgba) {
@@ -259,51 +178,31 @@ TEST_F(LayerPartsTest, StillWebpReadsItsStraightColours) {
     }
     ExpectSame(ToolRead(In("lossless.webp")), written, "lossless.webp");
 
-    std::vector<uint8_t> rgb;
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-        rgb.insert(rgb.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i),
-                   rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    std::vector<uint8_t> opaque = rgba;
+    for (size_t i = 3; i < opaque.size(); i += 4) {
+        opaque[i] = 255;
     }
-    uint8_t* lossy = nullptr;
-    const size_t size = WebPEncodeRGB(rgb.data(), 21, 13, 21 * 3, 90, &lossy);
-    WriteBytes(In("lossy.webp"), lossy, size);
-    WebPFree(lossy);
+    const std::vector<uint8_t> lossy = test_files::EncodedWebp(opaque, 21, 13, false);
+    WriteBytes(In("lossy.webp"), lossy.data(), lossy.size());
     ExpectSame(ToolRead(In("lossy.webp")), OiioRead(In("lossy.webp")), "lossy.webp");
 }
 
 TEST_F(LayerPartsTest, AnimatedWebpReadsAsItsFirstFrameOnItsCanvas) {
     const struct {
         std::string name;
-        int left, top;  // even, as WebP stores them
+        int left, top;
         WebPMuxAnimBlend blend;
     } cases[] = {
         {"at_corner.webp", 0, 0, WEBP_MUX_NO_BLEND},
         {"offset_blended.webp", 4, 2, WEBP_MUX_BLEND},
         {"at_far_corner.webp", 12, 10, WEBP_MUX_NO_BLEND},
     };
-    const std::vector<uint8_t> first = LosslessPattern(11, 6);
-    const std::vector<uint8_t> second = LosslessPattern(23, 16);
+    const std::vector<uint8_t> first = test_files::EncodedWebp(Pattern(11, 6), 11, 6, true);
+    const std::vector<uint8_t> second = test_files::EncodedWebp(Pattern(23, 16), 23, 16, true);
     for (const auto& c : cases) {
-        const std::unique_ptr<WebPMux, void (*)(WebPMux*)> mux(WebPMuxNew(), WebPMuxDelete);
-        for (const auto& [bitstream, left, top] :
-             {std::tuple{&first, c.left, c.top}, std::tuple{&second, 0, 0}}) {
-            WebPMuxFrameInfo frame{};
-            frame.bitstream = {bitstream->data(), bitstream->size()};
-            frame.x_offset = left;
-            frame.y_offset = top;
-            frame.duration = 100;
-            frame.id = WEBP_CHUNK_ANMF;
-            frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
-            frame.blend_method = c.blend;
-            ASSERT_EQ(WebPMuxPushFrame(mux.get(), &frame, 1), WEBP_MUX_OK) << c.name;
-        }
-        const WebPMuxAnimParams animation{0xff102030u, 0};
-        WebPData assembled{};
-        ASSERT_EQ(WebPMuxSetAnimationParams(mux.get(), &animation), WEBP_MUX_OK);
-        ASSERT_EQ(WebPMuxSetCanvasSize(mux.get(), 23, 16), WEBP_MUX_OK);
-        ASSERT_EQ(WebPMuxAssemble(mux.get(), &assembled), WEBP_MUX_OK);
-        WriteBytes(In(c.name), assembled.bytes, assembled.size);
-        WebPDataClear(&assembled);
+        ASSERT_TRUE(test_files::WriteAnimatedWebp(
+            In(c.name), 23, 16, {{first, c.left, c.top, c.blend}, {second, 0, 0, c.blend}}))
+            << c.name;
         ExpectSame(ToolRead(In(c.name)), AnimationRead(In(c.name)), c.name);
     }
 }
