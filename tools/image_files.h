@@ -1,5 +1,6 @@
 // Image files for kavel render: layer images read into host worlds at a frame's depth, and
-// rendered frames written out, both through OpenImageIO with straight (unassociated) alpha.
+// rendered frames written out, both with straight (unassociated) alpha: through OpenImageIO, but
+// for JPEG 2000, GIF and WebP layers, read through OpenJPEG, giflib and libwebp a part at a time.
 #pragma once
 
 #include <memory>

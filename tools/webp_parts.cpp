@@ -1,5 +1,6 @@
 #include "tools/webp_parts.h"
 
+#include <sys/stat.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -28,19 +29,37 @@ std::string StatusReason(VP8StatusCode status) {
     }
 }
 
-std::vector<uint8_t> FileContents(const std::string& path) {
+// The file's RIFF form: the header says how long it is, and only that much is read (libwebp
+// leaves what follows alone). A file that is no RIFF form, or shorter than its header says, is
+// refused before its data is read.
+std::vector<uint8_t> RiffForm(const std::string& path) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                std::fclose);
     if (!file) {
         throw std::runtime_error(std::strerror(errno));
     }
-    std::vector<uint8_t> bytes;
-    uint8_t block[1 << 16];
-    for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) {
-        bytes.insert(bytes.end(), block, block + got);
+    uint8_t header[12];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header ||
+        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WEBP", 4) != 0) {
+        throw std::runtime_error("it does not start as a WebP file does (RIFF, a size, WEBP)");
     }
-    if (std::ferror(file.get())) {
+    const uint64_t length = 8 + (header[4] | uint64_t{header[5]} << 8 | uint64_t{header[6]} << 16 |
+                                 uint64_t{header[7]} << 24);
+    struct stat status {};
+    if (::fstat(::fileno(file.get()), &status) != 0) {
         throw std::runtime_error(std::strerror(errno));
+    }
+    if (static_cast<uint64_t>(status.st_size) < length) {
+        throw std::runtime_error("its WebP data is cut short: its header says " +
+                                 std::to_string(length) + " bytes, the file holds " +
+                                 std::to_string(status.st_size));
+    }
+    std::vector<uint8_t> bytes(header, header + sizeof header);
+    bytes.resize(length);
+    const size_t rest = bytes.size() - sizeof header;
+    if (std::fread(bytes.data() + sizeof header, 1, rest, file.get()) != rest) {
+        throw std::runtime_error(std::ferror(file.get()) ? std::strerror(errno)
+                                                         : "the file ended while it was read");
     }
     return bytes;
 }
@@ -52,7 +71,7 @@ struct WebpParts::Decoded {
     ~Decoded() { WebPFreeDecBuffer(&config.output); }
 };
 
-WebpParts::WebpParts(const std::string& path) : file_(FileContents(path)) {
+WebpParts::WebpParts(const std::string& path) : file_(RiffForm(path)) {
     const WebPData data{file_.data(), file_.size()};
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
     const std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer*)> demux(
