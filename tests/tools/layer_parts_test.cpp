@@ -56,15 +56,15 @@ Rgba OiioRead(const std::string& path) {
     if (!input) {
         return {};
     }
-    const OIIO::ImageSpec& spec = input->spec();
-    std::vector<float> read(spec.image_pixels() * static_cast<size_t>(spec.nchannels));
-    EXPECT_TRUE(input->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, read.data()))
+    const OIIO::ImageSpec& described = input->spec();
+    std::vector<float> read(described.image_pixels() * static_cast<size_t>(described.nchannels));
+    EXPECT_TRUE(input->read_image(0, 0, 0, described.nchannels, OIIO::TypeDesc::FLOAT, read.data()))
         << input->geterror();
-    Rgba image{spec.width, spec.height, {}};
-    for (size_t p = 0; p < spec.image_pixels(); ++p) {
-        const float* v = &read[p * static_cast<size_t>(spec.nchannels)];
+    Rgba image{described.width, described.height, {}};
+    for (size_t p = 0; p < described.image_pixels(); ++p) {
+        const float* v = &read[p * static_cast<size_t>(described.nchannels)];
         image.values.insert(image.values.end(),
-                            {v[0], v[1], v[2], spec.nchannels >= 4 ? v[3] : 1.0f});
+                            {v[0], v[1], v[2], described.nchannels >= 4 ? v[3] : 1.0f});
     }
     return image;
 }
