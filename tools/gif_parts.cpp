@@ -71,7 +71,7 @@ void GifParts::FindFirstImage() {
         if (DGifGetExtension(file, &code, &block) == GIF_ERROR) {
             Fail("its GIF extension is damaged", file->Error);
         }
-        for (; block != nullptr;) {
+        while (block != nullptr) {
             GraphicsControlBlock control{};
             if (code == GRAPHICS_EXT_FUNC_CODE &&
                 DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
