@@ -49,6 +49,11 @@ std::vector<uint8_t> RiffForm(const std::string& path) {
     if (::fstat(::fileno(file.get()), &status) != 0) {
         throw std::runtime_error(std::strerror(errno));
     }
+    if (length < sizeof header) {
+        throw std::runtime_error("its RIFF header gives the file " + std::to_string(length) +
+                                 " bytes, fewer than the " + std::to_string(sizeof header) +
+                                 " of the header itself");
+    }
     if (static_cast<uint64_t>(status.st_size) < length) {
         throw std::runtime_error("its WebP data is cut short: its header says " +
                                  std::to_string(length) + " bytes, the file holds " +

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -185,6 +186,47 @@ TEST_F(LayerPartsTest, StillWebpReadsItsStraightColours) {
     const std::vector<uint8_t> lossy = test_files::EncodedWebp(opaque, 21, 13, false);
     WriteBytes(In("lossy.webp"), lossy.data(), lossy.size());
     ExpectSame(ToolRead(In("lossy.webp")), OiioRead(In("lossy.webp")), "lossy.webp");
+}
+
+// The RIFF header's size decides how much of the file is read: a size below the header's own
+// (the read once wrote before its buffer's end) or beyond the file is refused before any data is
+// read.
+TEST_F(LayerPartsTest, AWebpFileIsReadOnlyAsFarAsItsRiffHeaderSaysAndHolds) {
+    const std::vector<uint8_t> valid = test_files::EncodedWebp(Pattern(5, 3), 5, 3, true);
+    const auto with_size = [&](uint32_t size) {
+        std::vector<uint8_t> bytes = valid;
+        for (int i = 0; i < 4; ++i) {
+            bytes[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+        }
+        return bytes;
+    };
+    const uint32_t whole = static_cast<uint32_t>(valid.size() - 8);
+    const struct {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::string reason;  // empty: read
+    } cases[] = {
+        {"size0.webp", with_size(0), "gives the file 8 bytes, fewer than the 12 of the header"},
+        {"size3.webp", with_size(3), "gives the file 11 bytes, fewer than the 12 of the header"},
+        {"size4.webp", with_size(4), "its WebP chunks are"},
+        {"beyond.webp", with_size(whole + 1), "its WebP data is cut short: its header says"},
+        {"largest.webp", with_size(UINT32_MAX), "its WebP data is cut short: its header says"},
+        {"not_riff.webp",
+         {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'E', 'B', 'P'},
+         "it does not start as a WebP file does"},
+        {"whole.webp", with_size(whole), ""},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(In(c.name), c.bytes.data(), c.bytes.size());
+        try {
+            tool::ReadLayerImage(In(c.name), PF_PixelFormat_ARGB32);
+            EXPECT_EQ(c.reason, "") << c.name << " was read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(c.reason, "") << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+                << c.name << ": " << e.what();
+        }
+    }
 }
 
 TEST_F(LayerPartsTest, AnimatedWebpReadsAsItsFirstFrameOnItsCanvas) {
